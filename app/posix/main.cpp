@@ -1,0 +1,4 @@
+// app/posix/main.cpp — the native program's entry.
+int main() {
+    return 0;
+}

@@ -1,0 +1,27 @@
+// engine/Account.h — CAccount: one registration of the user at a provider. A plain value: readers
+// copy it, work on the copy and write the whole copy back. Shared between threads only under
+// CEngineState::Mutex.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// StatusCode values; each is also the image number of the account's row.
+enum EAccountStatus : int32_t {
+    kStatusUpToDate = 0,     // the last update was confirmed
+    kStatusNotConfirmed = 1, // an update is under way, failed, or the account was set offline
+    kStatusUnknown = 2,      // created or changed, and active
+    kStatusInactive = 3,
+};
+
+class CAccount {
+public:
+    std::string LastResponse;  // upper-cased reply of the last request since start-up; never saved
+    std::string HostName;      // without suffix; equals UserName when the provider has no own host names
+    int32_t StatusCode = kStatusUnknown;
+    int32_t ServiceId = 1;     // provider id, 1 to 11
+    std::string StatusText;
+    std::string Password;      // plain in memory; scrambled in the accounts file
+    std::string UserName;
+    int32_t Active = 1;
+    int32_t SuffixIndex = 0;   // position in the provider's HostSuffixes
+};

@@ -1,0 +1,72 @@
+// engine/IpText.cpp — dotted quads and marker cuts.
+#include "engine/IpText.h"
+
+#include <climits>
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+long long AtoiPrefix(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (LLONG_MAX - 9) / 10) {
+            value = LLONG_MAX;  // saturate: the caller only needs to know it is out of range
+            continue;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::string IpToText(uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
+uint32_t ParseDottedQuad(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsSpace(text[first])) ++first;
+    while (last > first && IsSpace(text[last - 1])) --last;
+    if (first == last) return 0;
+    const std::string s = text.substr(first, last - first);
+
+    size_t dots[3];
+    size_t from = 0;
+    for (size_t& dot : dots) {
+        dot = s.find('.', from);
+        if (dot == std::string::npos) return 0;
+        from = dot + 1;
+    }
+    const std::string fields[4] = {s.substr(0, dots[0]), s.substr(dots[0] + 1, dots[1] - dots[0] - 1),
+                                   s.substr(dots[1] + 1, dots[2] - dots[1] - 1), s.substr(dots[2] + 1)};
+    uint32_t address = 0;
+    for (const std::string& field : fields) {
+        const long long value = AtoiPrefix(field);
+        // A negative field is no octet ("-1" would otherwise wrap to 255).
+        if (value < 0 || value >= 256) return 0;
+        address = (address << 8) | static_cast<uint32_t>(value);
+    }
+    return address;
+}
+
+std::string TextBetween(const std::string& text, const std::string& startMarker,
+                        const std::string& endMarker) {
+    if (text.empty()) return std::string();
+    const size_t start = text.find(startMarker);
+    if (start == std::string::npos) return std::string();
+    const size_t end = text.find(endMarker, start + 1);
+    if (end == std::string::npos) return std::string();
+    const size_t valueStart = start + startMarker.size();
+    if (end < valueStart) return std::string();
+    return text.substr(valueStart, end - valueStart);
+}

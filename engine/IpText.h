@@ -1,0 +1,17 @@
+// engine/IpText.h — IPv4 addresses as 32-bit numbers (first octet in the most significant byte,
+// 0 = no address) and their dotted text; the cut between two markers. Pure functions; any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+std::string IpToText(uint32_t address);
+// 0 unless the text (blanks around it allowed) has three dots and four fields below 256; each
+// field is read as a decimal prefix, so "1.2.3.4x" and "1.2.3.4.5" give 1.2.3.4.
+uint32_t ParseDottedQuad(const std::string& text);
+// The text between the first start marker and the next end marker found from one character after
+// the start marker's position; empty when either is missing.
+std::string TextBetween(const std::string& text, const std::string& startMarker,
+                        const std::string& endMarker);
+// atoi's reading: leading white space, optional sign, digits up to the first other character;
+// saturates instead of overflowing.
+long long AtoiPrefix(const std::string& text);

@@ -1,0 +1,37 @@
+// engine/ServiceDef.h — CServiceDef: one built-in provider (template, reply markers, host suffixes).
+// A plain value; the table's rows are read-only after start-up and may be read by any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CServiceDef {
+public:
+    std::string HomePage;
+    int32_t OwnHostName = 0;   // 1: accounts have a host name of their own; 0: host name = user name
+    int32_t Id = 0;
+    std::string Name;          // display name in the "Service:" list
+    std::string UrlTemplate;   // placeholders: see ExpandTemplate
+    std::vector<std::string> ReplyMarkers;  // held in upper case
+    std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
+
+    // Empties everything but the home page, which the next row overwrites.
+    void Reset();
+    // Appends the marker upper-cased the way replies are (plat::UpperAnsi).
+    void AddMarker(const std::string& marker);
+    void AddSuffix(const std::string& suffix);
+    // The suffix at position; empty for a custom entry when blankCustom is set, and empty for a
+    // position outside the list (a hand-edited accounts file can hold one).
+    std::string SuffixAt(int position, bool blankCustom) const;
+    int SuffixCount() const { return static_cast<int>(HostSuffixes.size()); }
+
+    // "OK" when any marker occurs anywhere in the (upper-cased) reply, otherwise "ERROR".
+    std::string CheckReply(const std::string& reply) const;
+    // The update URL of an account: the template with its placeholders replaced in their fixed order.
+    std::string ExpandTemplate(const std::string& user, const std::string& password,
+                               const std::string& address, const std::string& host,
+                               int suffixPosition) const;
+};
+
+// The text of the custom suffix entry: a host name that is already complete.
+extern const char* const kCustomSuffix;

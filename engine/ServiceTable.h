@@ -1,0 +1,20 @@
+// engine/ServiceTable.h — the eleven built-in providers, in the order of the "Service:" list and
+// the Help menu. Built once at start-up and read-only afterwards, so any thread may read it.
+#pragma once
+#include <vector>
+
+#include "engine/ServiceDef.h"
+
+using CServiceTable = std::vector<CServiceDef>;
+
+// Menu command of the Help item of a provider: kProviderCommandBase + provider id.
+constexpr int kProviderCommandBase = 32800;
+
+CServiceTable BuildServiceTable();
+// A copy of the row with that id; the last row when none matches; an empty record for an empty table.
+CServiceDef FindService(const CServiceTable& table, int id);
+// The default "CustomURL": the DynDNS check-IP page.
+extern const char* const kDefaultCustomUrl;
+// The full host name of an account: host name + chosen suffix, a custom entry contributing nothing.
+class CAccount;
+std::string FullHostName(const CServiceTable& table, const CAccount& account);

@@ -1,0 +1,49 @@
+// engine/Settings.h — the option set in memory: the fixed-layout SettingsRecord kept in the
+// accounts file and the values kept in the settings store. Plain values. While the program runs
+// they are owned by CEngineState and shared under its mutex.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/ServiceTable.h"
+
+// The block kept in "Ulmeta.dat" after the header; defaults are those of a new installation.
+// The byte layout (416 bytes, little-endian) is written field by field by the accounts file.
+struct SettingsRecord {
+    int32_t DetectionMethod = 2;   // 1 local, 2 external, 3 ProvidedIP, 4 custom URL
+    uint32_t ProvidedIP = 0;
+    int32_t CheckInterval = 10;    // minutes
+    int32_t LogToFile = 1;
+    uint32_t LastIP = 0;
+    int32_t LastChangeTime = 0;    // seconds since 1970; 0 = never
+    int32_t FirstRun = 1;
+    std::string DetectionStatus;   // at most 99 characters in the file
+    int32_t ProgramID = 0;
+    int32_t StartUpdating = 1;
+    int32_t MinimizeToTray = 1;
+    int32_t UseProxy = 0;
+    std::string ProxyServer;       // at most 255 characters in the file
+    int32_t ProxyPort = 0;
+    int32_t Reserved = 1;          // kept as read
+    int32_t GoOfflineOnExit = 0;
+    uint32_t OfflineIP = 0;
+};
+
+// The values kept in the settings store (registry key or per-user file), with their defaults.
+struct StoreValues {
+    std::string SMTPServer;
+    std::string Email;
+    int32_t NotifyIP = 0;
+    int32_t NotifyError = 0;
+    int32_t UseGuard = 0;
+    int32_t NotifyGuard = 0;
+    std::string GuardURL;
+    std::string CustomURL = kDefaultCustomUrl;
+    int32_t CustomURLPosition = 0;
+    int32_t RASOnly = 0;
+};
+
+struct CSettings {
+    SettingsRecord Record;
+    StoreValues Store;
+};

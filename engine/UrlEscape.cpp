@@ -1,0 +1,109 @@
+// engine/UrlEscape.cpp — form escaping and URL splitting.
+#include "engine/UrlEscape.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The characters that escaping leaves alone, searched as a text.
+const char kPlainCharacters[] = "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM1234567890";
+
+bool IsPlain(char c) {
+    return c != '\0' && std::strchr(kPlainCharacters, c) != nullptr;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+std::string UrlEscape(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char c : text) {
+        if (IsPlain(c)) {
+            out += c;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::string UrlUnescape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (IsPlain(c)) {
+            out += c;
+            ++i;
+        } else if (c == '+') {
+            out += ' ';
+            ++i;
+        } else {
+            // The two characters after the escape character are one hex number, leading white
+            // space skipped, read up to the first non-hex character (none read gives 0). An escape
+            // cut short by the end of the text uses what is there.
+            size_t j = i + 1;
+            const size_t end = std::min(text.size(), i + 3);
+            while (j < end && IsBlank(text[j])) ++j;
+            unsigned value = 0;
+            while (j < end && HexValue(text[j]) >= 0) value = value * 16 + static_cast<unsigned>(HexValue(text[j++]));
+            out += static_cast<char>(value & 0xFF);
+            i = end;
+        }
+    }
+    return out;
+}
+
+CUrlParts SplitUrl(const std::string& url) {
+    CUrlParts parts;
+    if (url.empty()) return parts;
+    // The first seven characters are the scheme "http://", skipped unexamined.
+    const size_t schemeEnd = std::min<size_t>(7, url.size());
+    size_t at = url.find('@');
+    // An "@" inside the query (a template with an e-mail address in it) is no user information.
+    if (at != std::string::npos && url.find('?') < at) at = std::string::npos;
+
+    std::string remainder;
+    if (at == std::string::npos) {
+        remainder = url.substr(schemeEnd);
+    } else {
+        const size_t userStart = std::min(schemeEnd, at);
+        const size_t colon = url.find(':', userStart);
+        if (colon != std::string::npos && colon < at) {
+            parts.User = UrlUnescape(url.substr(userStart, colon - userStart));
+            parts.Password = UrlUnescape(url.substr(colon + 1, at - colon - 1));
+        } else {
+            // A user without a password: everything before the "@" is the user.
+            parts.User = UrlUnescape(url.substr(userStart, at - userStart));
+        }
+        remainder = url.substr(at + 1);
+    }
+
+    const size_t slash = remainder.find('/');
+    if (slash == std::string::npos) {
+        parts.Path = remainder;  // the host stays empty: joined again, the URL is unchanged
+    } else {
+        parts.Host = remainder.substr(0, slash);
+        parts.Path = remainder.substr(slash);
+    }
+    return parts;
+}
