@@ -1,0 +1,32 @@
+// engine/PageFetch.h — FetchPage, the single road to the web: one GET through a fresh
+// CHttpTextClient. Blocks the calling thread for at most the client's time-outs; any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat {
+class ISocketApi;
+}
+
+// Result codes of FetchPage.
+constexpr int kFetchOk = 0;
+constexpr int kFetchFailed = 4;
+
+struct CFetchSettings {
+    bool UseProxy = false;
+    std::string ProxyServer;
+    int ProxyPort = 0;
+    plat::ISocketApi* Sockets = nullptr;  // nullptr: the system's sockets
+    uint32_t TimeoutCapMs = 0;            // tests shorten every time-out with it; 0 keeps them
+};
+
+// Fetches url (user information, if any, is taken out and sent as Basic credentials). On success:
+// reply = the whole reply as received (cut at a NUL byte), upper-cased when asked; result 0.
+// On failure: reply empty, errorText = the client's error text; result 4. errorText is left
+// as it was on success.
+int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
+              std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
+// The short form: system user agent, upper-cased reply, error text discarded.
+int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
+// "No error" for 0, "Unable to read web page." for 4 (and for anything else).
+std::string FetchErrorText(int code);
