@@ -32,6 +32,9 @@ constexpr bool kUnderWine = false;
 constexpr uint32_t kShortTimeoutMs = 300;
 // Generous enough for a loaded machine; only failing cases wait for it.
 constexpr uint32_t kPatientTimeoutMs = 10000;
+// Shorter than the servers' 10 s hold of a connection kept open, so that a fetch that does not
+// end by itself fails instead of being rescued by the server's close.
+constexpr uint32_t kBelowHoldTimeoutMs = 3000;
 
 const char kOkReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1";
 
@@ -326,7 +329,7 @@ TEST(HttpClient, ContentLengthCompletesAReplyOnAConnectionKeptOpen) {
         CLoopbackServer server({c.Reply}, EAfterReply::KeepOpen);
         CHttpTextClient client;
         // Without the Content-Length rule this fetch could only end in the time-out.
-        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.ReceiveTimeout = client.SendTimeout = kBelowHoldTimeoutMs;
         client.Get(server.Url("/"), "", "");
         ASSERT_EQ(1, client.Status) << c.Name << ": " << client.ErrorText;
         EXPECT_EQ(c.Reply, client.ReplyText) << c.Name;
@@ -368,7 +371,7 @@ TEST(HttpClient, ProxyModeSendsTheAbsoluteTargetToTheProxy) {
         client.UseProxy = true;
         client.SetProxyHost("proxy.test");
         client.Port = 3128;
-        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.ReceiveTimeout = client.SendTimeout = kBelowHoldTimeoutMs;
         const std::string hostPort = "127.0.0.1:" + PortText(origin.Port());
         const std::string url = (c.WithScheme ? "http://" : "") + hostPort + "/nic/update?ip=1.2.3.4";
         client.Get(url, "user", "pw");
