@@ -291,7 +291,7 @@ bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CA
         return false;
     }
     if (BeforeReplace && !BeforeReplace()) return false;
-    if (!plat::ReplaceFile(temp, target)) {
+    if (!plat::ReplaceFileAtomically(temp, target)) {
         plat::RemoveFile(temp);
         return false;
     }

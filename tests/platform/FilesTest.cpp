@@ -29,10 +29,10 @@ TEST(Files, ReplaceRenameAsideAndProbe) {
     const std::string target = dir.Path() + "target";
     ASSERT_TRUE(plat::WriteFileDurably(target, "old"));
     ASSERT_TRUE(plat::WriteFileDurably(target + ".tmp", std::string("new\0bytes", 9)));
-    ASSERT_TRUE(plat::ReplaceFile(target + ".tmp", target));
+    ASSERT_TRUE(plat::ReplaceFileAtomically(target + ".tmp", target));
     EXPECT_EQ(std::string("new\0bytes", 9), ReadBytes(target));
     EXPECT_FALSE(plat::PathExists(target + ".tmp"));
-    EXPECT_FALSE(plat::ReplaceFile(target + ".missing", target));
+    EXPECT_FALSE(plat::ReplaceFileAtomically(target + ".missing", target));
     EXPECT_EQ(9u, ReadBytes(target).size());
 
     ASSERT_TRUE(plat::WriteFileDurably(dir.Path() + "taken", "taken"));

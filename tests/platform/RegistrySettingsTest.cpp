@@ -52,7 +52,9 @@ TEST_F(RegistrySettingsFixture, EveryValueIsA255ByteString) {
         EXPECT_EQ(std::string(255 - kept.size(), '\0'), data.substr(kept.size()));
         std::string back = "untouched";
         EXPECT_EQ(!kept.empty(), Settings.Read("Value", back) && !back.empty());
-        if (!kept.empty()) EXPECT_EQ(kept, back);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept, back);
+        }
     }
 }
 
