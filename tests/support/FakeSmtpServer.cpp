@@ -151,7 +151,10 @@ void CFakeSmtpServer::Run() {
                 ReceivedCommands.push_back(line);
             }
             lastWasData = line == "DATA";
-            const bool accepting = next < Replies.size() && !Replies[next].empty() && Replies[next][0].rfind("354", 0) == 0;
+            std::string reply;
+            if (next < Replies.size())
+                for (const std::string& piece : Replies[next]) reply += piece;
+            const bool accepting = reply.rfind("354", 0) == 0;
             replyNext();
             if (lastWasData && accepting) inData = true;
         }
