@@ -1,11 +1,12 @@
-// engine/Detection.h — finding the address the accounts should carry: DetectIp and its four
-// methods, the installation id and the page scanner. Worker thread, except ScanPageAddresses,
-// which the options page also calls on the UI thread.
+// engine/Detection.h — finding the address the accounts should carry: DetectIp, its four methods
+// and the installation id. Worker thread. (The page scanner, also used on the UI thread, is in
+// engine/PageScan.h.)
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/PageScan.h"
 #include "engine/PassContext.h"
 
 // Results of DetectIp.
@@ -39,9 +40,3 @@ uint32_t DetectExternalIp(CPassContext& context);
 // The address at "CustomURLPosition" among the dotted quads of the "CustomURL" page (the list is
 // kept in State.FoundAddresses); 0 and a log line when the page, the address or the position fails.
 uint32_t DetectCustomIp(CPassContext& context);
-
-// Every dotted quad of the page, in page order, that ParseDottedQuad accepts (duplicates kept).
-// Pure; any thread.
-std::vector<std::string> ScanPageAddresses(const std::string& page);
-// The same, stored in state.FoundAddresses (replaced under the lock); returns how many it kept.
-int ScanPageAddresses(CEngineState& state, const std::string& page);
