@@ -6,7 +6,7 @@
 #include "net/MailSMTP.h"
 #include "support/FakeSmtpServer.h"
 #include "support/SocketDecorators.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
         return message;
     }
 
-    CTempDir Dir;
+    CScratchDir Dir;
     CCountingSockets Sockets;
 };
 

@@ -7,7 +7,7 @@
 #include "net/MailSMTP.h"
 #include "net/MimeMessage.h"
 #include "support/ManualClock.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ protected:
         EXPECT_TRUE(composed) << Client.ErrorText;
         if (!composed) return std::string();
         std::fflush(file);
-        EXPECT_EQ(static_cast<long>(ReadWholeFile(path).size()), std::ftell(file)) << "the file is left at its end";
+        EXPECT_EQ(static_cast<long>(ReadBytes(path).size()), std::ftell(file)) << "the file is left at its end";
         std::fclose(file);
-        std::string bytes = ReadWholeFile(path);
+        std::string bytes = ReadBytes(path);
         std::remove(path.c_str());
         return bytes;
     }
 
-    CTempDir Dir;
+    CScratchDir Dir;
     CManualClock Clock{kWhen};
     int Bias = 0;
     CMailSMTP Client;

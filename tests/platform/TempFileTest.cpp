@@ -5,7 +5,7 @@
 
 #include "platform/ContentTypes.h"
 #include "platform/TempFile.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(TempFile, SystemFolderEndsInASeparator) {
 }
 
 TEST(TempFile, CreatesDistinctEmptyFilesWithThePrefix) {
-    CTempDir dir;
+    CScratchDir dir;
     const std::string first = plat::CreateUniqueFile(dir.Path(), "smt");
     const std::string second = plat::CreateUniqueFile(dir.Path(), "smt");
     ASSERT_FALSE(first.empty());
@@ -24,13 +24,13 @@ TEST(TempFile, CreatesDistinctEmptyFilesWithThePrefix) {
     EXPECT_NE(first, second);
     EXPECT_EQ(0u, first.rfind(dir.Path() + "smt", 0)) << first;
     EXPECT_EQ(2u, dir.FileNames().size());
-    EXPECT_EQ("", ReadWholeFile(first));
+    EXPECT_EQ("", ReadBytes(first));
 
     std::FILE* file = plat::OpenReadWriteTruncated(first);
     ASSERT_NE(nullptr, file);
     std::fputs("data", file);
     std::fclose(file);
-    EXPECT_EQ("data", ReadWholeFile(first));
+    EXPECT_EQ("data", ReadBytes(first));
 
     EXPECT_TRUE(plat::RemoveFile(first));
     EXPECT_FALSE(plat::RemoveFile(first));
@@ -38,7 +38,7 @@ TEST(TempFile, CreatesDistinctEmptyFilesWithThePrefix) {
 }
 
 TEST(TempFile, MissingFolderGivesNoFile) {
-    CTempDir dir;
+    CScratchDir dir;
     EXPECT_EQ("", plat::CreateUniqueFile(dir.Path() + "missing/", "smt"));
 }
 

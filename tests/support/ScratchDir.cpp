@@ -42,6 +42,19 @@ std::string CScratchDir::Sub(const std::string& relative, bool asDir) const {
     return path;
 }
 
+std::string CScratchDir::WriteFile(const std::string& name, const std::string& bytes) const {
+    const std::string path = Dir + name;
+    WriteBytes(path, bytes);
+    return path;
+}
+
+std::vector<std::string> CScratchDir::FileNames() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(Dir), error)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

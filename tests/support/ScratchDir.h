@@ -2,6 +2,7 @@
 // removed with everything in it when the object ends. Test thread.
 #pragma once
 #include <string>
+#include <vector>
 
 class CScratchDir {
 public:
@@ -14,6 +15,10 @@ public:
     const std::string& Path() const { return Dir; }
     // Path() + relative; a trailing separator is added when asDir is set (the directory is made).
     std::string Sub(const std::string& relative, bool asDir = false) const;
+    // Writes a file in the directory (binary) and returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const;
+    // The names of the entries in the directory.
+    std::vector<std::string> FileNames() const;
 
 private:
     std::string Dir;

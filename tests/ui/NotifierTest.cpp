@@ -11,7 +11,7 @@
 #include "support/FakeSmtpServer.h"
 #include "support/PythonSmtpSink.h"
 #include "support/SocketDecorators.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 #include "ui/Notifier.h"
 
 namespace {
@@ -57,7 +57,7 @@ protected:
         return [this](const std::string& line) { Log.push_back(line); };
     }
 
-    CTempDir Dir;
+    CScratchDir Dir;
     CForwardingSockets Sockets;
     std::vector<std::string> Log;
 };
@@ -148,7 +148,7 @@ TEST_F(Notifier, TestMessageOutcomes) {
 // Reads "key=value" lines.
 std::map<std::string, std::string> ReadSummary(const std::string& path) {
     std::map<std::string, std::string> values;
-    std::istringstream in(ReadWholeFile(path));
+    std::istringstream in(ReadBytes(path));
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
@@ -158,7 +158,7 @@ std::map<std::string, std::string> ReadSummary(const std::string& path) {
 }
 
 TEST_F(Notifier, RealServerReceivesValidMime) {
-    CTempDir inbox;
+    CScratchDir inbox;
     CPythonSmtpSink sink;
     if (!sink.Start(inbox.Path())) GTEST_SKIP() << sink.Reason;
     const std::string text = "Following error(s) were detected at 10:13 PM:\n\n50% of .hosts failed\n";
@@ -180,7 +180,7 @@ TEST_F(Notifier, RealServerReceivesValidMime) {
     EXPECT_EQ("1", summary.at("DateValid"));
     EXPECT_EQ("0", summary.at("Defects"));
     EXPECT_EQ("0", summary.at("Multipart"));
-    const std::string body = ReadWholeFile(inbox.Path() + "msg-1.body");
+    const std::string body = ReadBytes(inbox.Path() + "msg-1.body");
     EXPECT_EQ(0u, body.find(NotificationBody(text))) << body;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/MailSMTP.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ long PeakResidentKiB() {
 
 int main(int argc, char** argv) {
     const int mebibytes = argc > 1 ? std::atoi(argv[1]) : 32;
-    CTempDir dir;
+    CScratchDir dir;
     const std::string attachment = dir.Path() + "big.bin";
     {
         std::FILE* out = std::fopen(attachment.c_str(), "wb");
