@@ -77,8 +77,8 @@ TEST(ModuleVersion, ParsesDottedVersions) {
 TEST(ModuleVersion, LibrariesAsLoaded) {
     EXPECT_EQ("0.0.0.0", plat::LoadedModuleVersion("no-such-library.dll").Dotted());
 #ifdef _WIN32
-    // ws2_32 is linked into every test program; its version resource is there to read.
-    EXPECT_NE("0.0.0.0", plat::LoadedModuleVersion("ws2_32.dll").Dotted());
+    // kernel32 is loaded into every process and carries a version resource.
+    EXPECT_NE("0.0.0.0", plat::LoadedModuleVersion("kernel32.dll").Dotted());
 #else
     EXPECT_EQ("0.0.0.0", plat::LoadedModuleVersion("ws2_32.dll").Dotted());
     EXPECT_EQ(ULMETA_VERSION_TEXT, plat::OwnProductVersion().Dotted());
