@@ -1,0 +1,296 @@
+// app/AccountsFile.cpp — the accounts file. Every field is placed by its offset, so the bytes are
+// the same whatever the compiler's struct layout and byte order.
+#include "app/AccountsFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Files.h"
+
+const char* const kAccountsFileName = "Ulmeta.dat";
+
+namespace {
+
+// Password bytes are stored this much lower.
+constexpr unsigned char kScrambleOffset = 60;
+
+// Field sizes of the format-4 blocks (bytes, the final zero included).
+constexpr size_t kDetectionStatusSize = 100;
+constexpr size_t kProxyServerSize = 256;
+constexpr size_t kNameSize = 255;
+constexpr size_t kPasswordSize = 50;
+constexpr size_t kStatusTextSize = 256;
+constexpr size_t kOldStatusTextSize = 255;
+
+void PutLe32(std::string& block, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetLe32(const char* block, size_t offset) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(block[offset + i])) << (8 * i);
+    }
+    return value;
+}
+
+int32_t GetInt(const char* block, size_t offset) {
+    return static_cast<int32_t>(GetLe32(block, offset));
+}
+
+void PutInt(std::string& block, size_t offset, int32_t value) {
+    PutLe32(block, offset, static_cast<uint32_t>(value));
+}
+
+// The text up to its first zero, cut to size - 1 bytes; the block is zero-filled beforehand.
+void PutText(std::string& block, size_t offset, size_t size, const std::string& text) {
+    const size_t length = std::min(text.find('\0'), size - 1);
+    std::memcpy(&block[offset], text.data(), std::min(length, text.size()));
+}
+
+// A field without its zero (a damaged file) still ends at the field's capacity.
+std::string GetText(const char* block, size_t offset, size_t size) {
+    const char* field = block + offset;
+    size_t length = 0;
+    while (length < size - 1 && field[length] != '\0') ++length;
+    return std::string(field, length);
+}
+
+void DecodeSettingsBlock(const std::string& block, SettingsRecord& record) {
+    const char* b = block.data();
+    record.DetectionMethod = GetInt(b, 0);
+    record.ProvidedIP = GetLe32(b, 4);
+    record.CheckInterval = GetInt(b, 8);
+    record.LogToFile = GetInt(b, 12);
+    record.LastIP = GetLe32(b, 16);
+    record.LastChangeTime = GetInt(b, 20);
+    record.FirstRun = GetInt(b, 24);
+    record.DetectionStatus = GetText(b, 28, kDetectionStatusSize);
+    record.ProgramID = GetInt(b, 128);
+    record.StartUpdating = GetInt(b, 132);
+    record.MinimizeToTray = GetInt(b, 136);
+    record.UseProxy = GetInt(b, 140);
+    record.ProxyServer = GetText(b, 144, kProxyServerSize);
+    record.ProxyPort = GetInt(b, 400);
+    record.Reserved = GetInt(b, 404);
+    record.GoOfflineOnExit = GetInt(b, 408);
+    record.OfflineIP = GetLe32(b, 412);
+}
+
+CAccount DecodeAccount(const char* b, bool formatFour) {
+    CAccount account;
+    account.ServiceId = GetInt(b, 0);
+    account.UserName = GetText(b, 4, kNameSize);
+    account.Password = DescramblePassword(GetText(b, 259, kPasswordSize));
+    if (formatFour) {
+        account.HostName = GetText(b, 309, kNameSize);
+        account.StatusText = GetText(b, 564, kStatusTextSize);
+        account.StatusCode = GetInt(b, 820);
+        account.Active = GetInt(b, 824);
+        account.SuffixIndex = GetInt(b, 828);
+    } else {
+        account.HostName = account.UserName;
+        account.StatusText = GetText(b, 309, kOldStatusTextSize);
+        account.StatusCode = GetInt(b, 564);
+        account.Active = GetInt(b, 568);
+        account.SuffixIndex = 0;
+    }
+    return account;
+}
+
+}  // namespace
+
+std::string ScramblePassword(const std::string& password) {
+    std::string stored;
+    for (unsigned char c : password) {
+        if (c == '\0' || c == kScrambleOffset) break;  // either would end the stored string
+        stored += static_cast<char>(static_cast<unsigned char>(c - kScrambleOffset));
+    }
+    return stored;
+}
+
+std::string DescramblePassword(const std::string& stored) {
+    std::string password;
+    for (unsigned char c : stored) {
+        if (c == '\0') break;
+        password += static_cast<char>(static_cast<unsigned char>(c + kScrambleOffset));
+    }
+    return password;
+}
+
+std::string EncodeSettingsRecord(const SettingsRecord& record) {
+    std::string block(kSettingsBlockSize, '\0');
+    PutInt(block, 0, record.DetectionMethod);
+    PutLe32(block, 4, record.ProvidedIP);
+    PutInt(block, 8, record.CheckInterval);
+    PutInt(block, 12, record.LogToFile);
+    PutLe32(block, 16, record.LastIP);
+    PutInt(block, 20, record.LastChangeTime);
+    PutInt(block, 24, record.FirstRun);
+    PutText(block, 28, kDetectionStatusSize, record.DetectionStatus);
+    PutInt(block, 128, record.ProgramID);
+    PutInt(block, 132, record.StartUpdating);
+    PutInt(block, 136, record.MinimizeToTray);
+    PutInt(block, 140, record.UseProxy);
+    PutText(block, 144, kProxyServerSize, record.ProxyServer);
+    PutInt(block, 400, record.ProxyPort);
+    PutInt(block, 404, record.Reserved);
+    PutInt(block, 408, record.GoOfflineOnExit);
+    PutLe32(block, 412, record.OfflineIP);
+    return block;
+}
+
+std::string EncodeAccountRecord(const CAccount& account) {
+    std::string block(kAccountRecordSize, '\0');
+    PutInt(block, 0, account.ServiceId);
+    PutText(block, 4, kNameSize, account.UserName);
+    // Cut the plain password to its capacity first: the scrambled form has the same length.
+    PutText(block, 259, kPasswordSize, ScramblePassword(account.Password));
+    PutText(block, 309, kNameSize, account.HostName);
+    PutText(block, 564, kStatusTextSize, account.StatusText);
+    PutInt(block, 820, account.StatusCode);
+    PutInt(block, 824, account.Active);
+    PutInt(block, 828, account.SuffixIndex);
+    return block;
+}
+
+std::string EncodeAccountsFile(const SettingsRecord& record, const std::vector<CAccount>& accounts) {
+    std::string header(kAccountsHeaderSize, '\0');
+    std::memcpy(&header[0], "Ulmeta", 6);
+    PutInt(header, 8, kAccountsFileVersion);
+    PutLe32(header, 12, static_cast<uint32_t>(accounts.size()));
+    std::string bytes = header + EncodeSettingsRecord(record);
+    bytes.reserve(bytes.size() + accounts.size() * kAccountRecordSize);
+    for (const CAccount& account : accounts) bytes += EncodeAccountRecord(account);
+    return bytes;
+}
+
+bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
+                      std::vector<CAccount>& accounts, size_t* headerBytes) {
+    char header[kAccountsHeaderSize] = {};
+    const size_t got = read(header, sizeof header);
+    if (headerBytes) *headerBytes = got;
+    // The signature is compared as a zero-terminated string: byte 7 does not matter.
+    if (got < sizeof header || std::memcmp(header, "Ulmeta", 7) != 0) return false;
+    const int32_t version = GetInt(header, 8);
+    const uint32_t count = GetLe32(header, 12);
+
+    size_t blockSize = 0;
+    if (version == 4) blockSize = kSettingsBlockSize;
+    if (version == 3) blockSize = kSettingsBlockSizeV3;
+    if (version == 2) blockSize = kSettingsBlockSizeV2;
+    if (blockSize > 0) {
+        std::string incoming(blockSize, '\0');
+        const size_t arrived = read(&incoming[0], blockSize);
+        // Format 4 overlays what arrived; the older blocks are taken only when whole.
+        if (version == 4 || arrived == blockSize) {
+            std::string block = EncodeSettingsRecord(record);
+            std::memcpy(&block[0], incoming.data(), arrived);
+            DecodeSettingsBlock(block, record);
+        }
+    }
+
+    const bool formatFour = version == 4;
+    const size_t recordSize = formatFour ? kAccountRecordSize : kAccountRecordSizeOld;
+    char buffer[kAccountRecordSize];
+    // One record at a time: a hostile count costs no memory beyond the records really present.
+    for (uint32_t i = 0; i < count; ++i) {
+        if (read(buffer, recordSize) != recordSize) break;
+        accounts.push_back(DecodeAccount(buffer, formatFour));
+    }
+    return true;
+}
+
+bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
+                       std::vector<CAccount>& accounts, size_t* headerBytes) {
+    size_t position = 0;
+    const ByteReader read = [&](char* buffer, size_t size) {
+        const size_t n = std::min(size, bytes.size() - position);
+        std::memcpy(buffer, bytes.data() + position, n);
+        position += n;
+        return n;
+    };
+    return ReadAccountsFile(read, record, accounts, headerBytes);
+}
+
+CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const plat::IClock& clock)
+    : Store(store), DataFolders(std::move(folders)), Clock(clock) {}
+
+void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
+    Store.ReadStoreValues(settings.Store);
+
+    const std::string path = LoadPath();
+    bool unreadable = false;
+    {
+        plat::CInputFile file;
+        const plat::CInputFile::EOpen opened = file.Open(path);
+        if (opened == plat::CInputFile::kFailed) unreadable = true;
+        if (opened == plat::CInputFile::kOpened) {
+            size_t headerBytes = 0;
+            const ByteReader read = [&file](char* buffer, size_t size) {
+                return file.Read(buffer, size);
+            };
+            // An empty file holds nothing to lose; anything else without a valid header does.
+            if (!ReadAccountsFile(read, settings.Record, accounts, &headerBytes) && headerBytes > 0) {
+                unreadable = true;
+            }
+        }
+    }
+    if (unreadable) {
+        // Only a file that the saves would replace needs to go; one left in a folder the saves
+        // do not touch stays where it is.
+        PendingAside = path == SavePath();
+        if (PendingAside) KeepAside();
+    }
+
+    const int32_t pid = Store.ReadInt("PID", 0);
+    if (pid != 0) settings.Record.ProgramID = pid;
+
+    SaveSettings(settings, accounts);
+}
+
+bool CAccountsFile::KeepAside() {
+    const std::string path = SavePath();
+    const std::string stamp = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
+    // A second unreadable file within the same second gets a counter.
+    for (int attempt = 1; attempt <= 9; ++attempt) {
+        std::string asideName = "Ulmeta-unreadable-" + stamp;
+        if (attempt > 1) asideName += "-" + std::to_string(attempt);
+        asideName += ".dat";
+        if (plat::RenameNoReplace(path, DataFolders.SaveDir + asideName)) {
+            PendingAside = false;
+            if (Log) Log("Could not read " + std::string(kAccountsFileName) + "; kept it as " +
+                         asideName + ".");
+            return true;
+        }
+        if (!plat::PathExists(DataFolders.SaveDir + asideName)) break;
+    }
+    // One line per run is enough; the next saves try again quietly.
+    if (Log && !AsideFailureLogged) {
+        Log("Could not read " + std::string(kAccountsFileName) +
+            " nor keep it aside; it is left as it is and not written.");
+    }
+    AsideFailureLogged = true;
+    return false;
+}
+
+bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts) {
+    Store.WriteStoreValues(settings.Store, settings.Record.ProgramID);
+
+    // A file that could not be read is not written over until it has been kept aside.
+    if (PendingAside && !KeepAside()) return false;
+
+    if (!plat::EnsureDirectory(DataFolders.SaveDir)) return false;
+    const std::string target = SavePath();
+    const std::string temp = target + ".tmp";
+    if (!plat::WriteFileDurably(temp, EncodeAccountsFile(settings.Record, accounts))) {
+        plat::RemoveFile(temp);
+        return false;
+    }
+    if (BeforeReplace && !BeforeReplace()) return false;
+    if (!plat::ReplaceFile(temp, target)) {
+        plat::RemoveFile(temp);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+// app/SettingsStore.h — CSettingsStore: the four value operations of the per-user settings store
+// and the reading and writing of the StoreValues. UI thread, and the worker for "LastUpdate";
+// safe for both at once because the backend is.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/Settings.h"
+#include "platform/SettingsBackend.h"
+
+class CSettingsStore {
+public:
+    explicit CSettingsStore(plat::ISettingsBackend& backend) : Backend(backend) {}
+
+    // The stored text; the default when the value is absent, unreadable or empty.
+    std::string ReadString(const std::string& name, const std::string& defaultValue) const;
+    // ReadString with the default written as "%d", read like atoi: leading blanks, an optional
+    // sign, the digits up to the first other character; no digits give 0. Values beyond the
+    // 32-bit range are clamped to it.
+    int32_t ReadInt(const std::string& name, int32_t defaultValue) const;
+    // Stores the text (cut to 254 characters); failures are ignored.
+    void WriteString(const std::string& name, const std::string& value);
+    void WriteInt(const std::string& name, int32_t value);
+
+    // Reads, in this order, "SMTPServer", "Email", "NotifyIP", "NotifyError", "UseGuard",
+    // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly" into values; each
+    // absent or empty one takes the StoreValues default.
+    void ReadStoreValues(StoreValues& values) const;
+    // Writes "PID" = programId, then the ten values in the order above.
+    void WriteStoreValues(const StoreValues& values, int32_t programId);
+
+private:
+    plat::ISettingsBackend& Backend;
+};
+
+// The atoi reading of a text (exposed for tests and for the values the worker reads).
+int32_t AtoiText(const std::string& text);

@@ -1,0 +1,100 @@
+// app/WorkerMessages.h — the worker's messages to the window: their registered names, the payload
+// that travels with each, and the roads that carry them (window messages on Windows, a queue the
+// UI thread drains elsewhere). The worker posts; the UI thread receives. Posting never waits.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/WindowMessages.h"
+
+// Registered names; every running copy gets the same numbers for them.
+extern const char* const kBeginEndMessageName;       // UWM_THREAD_BEGINEND
+extern const char* const kUpdateDisplayMessageName;  // UWM_THREAD_UPDATEDISPLAY
+extern const char* const kRowTextMessageName;        // UWM_THREAD_LVTEXT
+extern const char* const kRowIconMessageName;        // UWM_THREAD_LVICON
+extern const char* const kTrayIconMessageName;       // ULMETA_TRAYICON_MESSAGE
+extern const char* const kAreYouMeMessageName;       // UWM_ARE_YOU_ME
+
+// The six registered message numbers, obtained once per process (0 where there are no window
+// messages). The first call registers them; any thread.
+struct CRegisteredMessages {
+    uint32_t UWM_THREAD_BEGINEND = 0;
+    uint32_t UWM_THREAD_UPDATEDISPLAY = 0;
+    uint32_t UWM_THREAD_LVTEXT = 0;
+    uint32_t UWM_THREAD_LVICON = 0;
+    uint32_t ULMETA_TRAYICON_MESSAGE = 0;
+    uint32_t UWM_ARE_YOU_ME = 0;
+};
+const CRegisteredMessages& RegisteredMessages();
+
+enum class EWorkerMessage {
+    kBeginEnd,       // Value: 1 the pass has begun, 0 it has ended
+    kUpdateDisplay,  // Value: 1 refresh the status fields, 0 rebuild the list and refresh all
+    kRowText,        // Row's "Status" column gets Text
+    kRowIcon,        // Row's image becomes Value (the account's StatusCode)
+};
+
+// One message's payload, allocated by the sender for this message alone; it belongs to the
+// receiver once posted.
+struct CWorkerMessage {
+    EWorkerMessage Kind = EWorkerMessage::kBeginEnd;
+    int32_t Row = 0;
+    int32_t Value = 0;
+    std::string Text;
+};
+
+// The road from the worker to the UI thread.
+class IWorkerPost {
+public:
+    virtual ~IWorkerPost() = default;
+    // Hands the message to the UI thread without waiting for it. False when it could not be
+    // posted; the message is then freed here.
+    virtual bool Post(std::unique_ptr<CWorkerMessage> message) = 0;
+};
+
+// The four posts of a pass. Results are only for tests: the pass does not look at them.
+bool PostBeginEnd(IWorkerPost& road, int begin);
+bool PostUpdateDisplay(IWorkerPost& road, int mode);
+bool PostRowText(IWorkerPost& road, int row, const std::string& text);
+bool PostRowIcon(IWorkerPost& road, int row, int image);
+
+// The portable road: a queue the UI thread drains in order. Any thread may post; one thread
+// takes. An optional wake function is called after each post (outside the lock) so that a loop
+// waiting elsewhere can come and drain.
+class CWorkerQueue : public IWorkerPost {
+public:
+    bool Post(std::unique_ptr<CWorkerMessage> message) override;
+    // The oldest message, or null when there is none.
+    std::unique_ptr<CWorkerMessage> Take();
+    size_t Size() const;
+    // After Close every post fails (and frees its payload), as a post to a destroyed window does;
+    // the messages already queued stay for Take.
+    void Close();
+    void SetWake(std::function<void()> wake);
+
+private:
+    mutable std::mutex Mutex;
+    std::deque<std::unique_ptr<CWorkerMessage>> Messages;
+    std::function<void()> Wake;
+    bool Closed = false;
+};
+
+// The Windows road: PostMessageA of the kind's registered message to one window, wParam 0 and
+// the payload's address in lParam.
+class CWindowWorkerPost : public IWorkerPost {
+public:
+    explicit CWindowWorkerPost(plat::WindowHandle window) : Window(window) {}
+    bool Post(std::unique_ptr<CWorkerMessage> message) override;
+
+private:
+    plat::WindowHandle Window;
+};
+
+// Window side: true when message is one of the four worker messages.
+bool IsWorkerMessage(uint32_t message);
+// Window side: takes over the payload carried in lParam of a worker message (null for 0).
+std::unique_ptr<CWorkerMessage> TakeWorkerMessage(intptr_t lParam);

@@ -1,0 +1,114 @@
+// platform/FileSettings.cpp — the settings file: read whole, rewritten whole through a temporary
+// file. Portable: the durable write and the replace come from platform/Files.h.
+#include "platform/FileSettings.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/Files.h"
+
+namespace plat {
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string CutValue(const std::string& value) {
+    std::string cut = value.substr(0, value.find('\0'));
+    if (cut.size() > kSettingsValueCapacity) cut.resize(kSettingsValueCapacity);
+    return cut;
+}
+
+std::map<std::string, std::string> ReadAll(const std::string& path, bool& readable) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path, std::ios::binary);
+    readable = static_cast<bool>(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;  // not a value line: ignored
+        values[line.substr(0, eq)] = CutValue(CFileSettings::Unescape(line.substr(eq + 1)));
+    }
+    return values;
+}
+
+std::string DirOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+CFileSettings::CFileSettings(std::string path) : Path(std::move(path)) {}
+
+std::string CFileSettings::Escape(const std::string& value) {
+    std::string out;
+    for (unsigned char c : value) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            // Line ends and other control bytes would break the one-value-per-line layout.
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string CFileSettings::Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+        } else if (text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (text[i + 1] == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 &&
+                   HexValue(text[i + 3]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+            i += 3;
+        } else {
+            out += text[i];  // a stray backslash is kept as it stands
+        }
+    }
+    return out;
+}
+
+bool CFileSettings::Read(const std::string& name, std::string& value) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    bool readable = false;
+    const auto values = ReadAll(Path, readable);
+    const auto found = values.find(name);
+    if (found == values.end()) return false;
+    value = found->second;
+    return true;
+}
+
+void CFileSettings::Write(const std::string& name, const std::string& value) {
+    if (name.empty() || name.find_first_of("=\n\r") != std::string::npos) return;
+    std::lock_guard<std::mutex> lock(Mutex);
+    bool readable = false;
+    auto values = ReadAll(Path, readable);
+    // A file that is there but cannot be read is never replaced by one holding this value only.
+    if (!readable && PathExists(Path)) return;
+    values[name] = CutValue(value);
+    std::ostringstream text;
+    for (const auto& entry : values) text << entry.first << '=' << Escape(entry.second) << '\n';
+    const std::string dir = DirOf(Path);
+    if (!EnsureDirectory(dir)) return;
+    const std::string temp = Path + ".tmp";
+    if (!WriteFileDurably(temp, text.str()) || !ReplaceFile(temp, Path)) RemoveFile(temp);
+}
+
+}  // namespace plat

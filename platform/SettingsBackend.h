@@ -1,0 +1,27 @@
+// platform/SettingsBackend.h — ISettingsBackend: the per-user store of named text values (the
+// registry key on Windows, a small file on POSIX). Implementations are safe to call from the UI
+// thread and the worker at the same time.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace plat {
+
+// Longest text a value keeps: the registry value is a 255-byte block ending in a zero.
+constexpr size_t kSettingsValueCapacity = 254;
+
+class ISettingsBackend {
+public:
+    virtual ~ISettingsBackend() = default;
+    // The stored text of name (cut at its first zero byte); false when the value or the store is
+    // absent or cannot be read, value then untouched.
+    virtual bool Read(const std::string& name, std::string& value) = 0;
+    // Stores value under name, cut to kSettingsValueCapacity; failures are ignored.
+    virtual void Write(const std::string& name, const std::string& value) = 0;
+};
+
+// The system's store: HKCU "Software\Orvex\Ulmeta\Settings" on Windows; on POSIX the file
+// $XDG_CONFIG_HOME/ulmeta/settings (or ~/.config/ulmeta/settings).
+std::unique_ptr<ISettingsBackend> CreateSystemSettingsBackend();
+
+}  // namespace plat

@@ -1,0 +1,61 @@
+// platform/win32/RegistrySettings.cpp — the settings store in the registry. The 255-byte data
+// blocks keep the layout older installations wrote, so their values read back unchanged.
+#include "platform/win32/RegistrySettings.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace plat {
+
+const char* const kSettingsRegistryKey = "Software\\Orvex\\Ulmeta\\Settings";
+
+namespace {
+// Every value is one block of this many bytes; the last text byte is followed by a zero.
+constexpr DWORD kValueBlock = 255;
+}  // namespace
+
+CRegistrySettings::CRegistrySettings(std::string keyPath) : KeyPath(std::move(keyPath)) {}
+
+bool CRegistrySettings::Read(const std::string& name, std::string& value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    // One byte more than the query may fill, so the text always ends in a zero.
+    char buffer[kValueBlock + 1];
+    std::memset(buffer, 0, sizeof buffer);
+    DWORD length = kValueBlock;
+    DWORD type = 0;
+    const LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type,
+                                         reinterpret_cast<BYTE*>(buffer), &length);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || length == 0) return false;
+    value = buffer;
+    return true;
+}
+
+void CRegistrySettings::Write(const std::string& name, const std::string& value) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath.c_str(), 0, const_cast<char*>(""),
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        &disposition) != ERROR_SUCCESS) {
+        return;
+    }
+    char buffer[kValueBlock];
+    std::memset(buffer, 0, sizeof buffer);
+    const std::string text = value.substr(0, value.find('\0'));
+    std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), kSettingsValueCapacity));
+    RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(buffer), kValueBlock);
+    RegCloseKey(key);
+}
+
+std::unique_ptr<ISettingsBackend> CreateSystemSettingsBackend() {
+    return std::make_unique<CRegistrySettings>();
+}
+
+}  // namespace plat

@@ -1,0 +1,479 @@
+// tests/app/AccountsFileTest.cpp — the accounts file: layouts of formats 1 to 4, conversion,
+// damaged and hostile files, the safe save and the keeping aside of unreadable files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/AccountsFile.h"
+#include "app/SettingsStore.h"
+#include "platform/Files.h"
+#include "support/ManualClock.h"
+#include "support/MemorySettings.h"
+#include "support/ScratchDir.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+void Put32(std::string& bytes, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+uint32_t Get32(const std::string& bytes, size_t offset) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    }
+    return value;
+}
+
+void PutText(std::string& bytes, size_t offset, const std::string& text) {
+    std::memcpy(&bytes[offset], text.data(), text.size());
+}
+
+std::string Header(int32_t version, uint32_t count) {
+    std::string header(16, '\0');
+    PutText(header, 0, "Ulmeta");
+    Put32(header, 8, static_cast<uint32_t>(version));
+    Put32(header, 12, count);
+    return header;
+}
+
+// A 572-byte record of formats 1 to 3.
+std::string OldRecord(int32_t service, const std::string& user, const std::string& password,
+                      const std::string& status, int32_t code, int32_t active) {
+    std::string record(572, '\0');
+    Put32(record, 0, static_cast<uint32_t>(service));
+    PutText(record, 4, user);
+    PutText(record, 259, ScramblePassword(password));
+    PutText(record, 309, status);
+    Put32(record, 564, static_cast<uint32_t>(code));
+    Put32(record, 568, static_cast<uint32_t>(active));
+    return record;
+}
+
+// A settings block of the given size with distinct values in every field it holds.
+std::string SettingsBlock(size_t size) {
+    SettingsRecord record;
+    record.DetectionMethod = 4;
+    record.ProvidedIP = 0x0A000001;
+    record.CheckInterval = 33;
+    record.LogToFile = 0;
+    record.LastIP = 0xC0A80001;
+    record.LastChangeTime = 977000000;
+    record.FirstRun = 0;
+    record.DetectionStatus = "OK.";
+    record.ProgramID = 4242;
+    record.StartUpdating = 0;
+    record.MinimizeToTray = 0;
+    record.UseProxy = 1;
+    record.ProxyServer = "proxy.test";
+    record.ProxyPort = 8080;
+    record.Reserved = 7;
+    record.GoOfflineOnExit = 1;
+    record.OfflineIP = 0x01020304;
+    return EncodeSettingsRecord(record).substr(0, size);
+}
+
+CAccount SampleAccount(const std::string& tag) {
+    CAccount account;
+    account.ServiceId = 3;
+    account.UserName = "user-" + tag;
+    account.Password = "pw-" + tag;
+    account.HostName = "host-" + tag;
+    account.StatusText = "Dec 31, 2000 11:59 PM: OK " + tag;
+    account.StatusCode = 0;
+    account.Active = 1;
+    account.SuffixIndex = 2;
+    return account;
+}
+
+void ExpectSameStored(const CAccount& expected, const CAccount& actual) {
+    EXPECT_EQ(expected.ServiceId, actual.ServiceId);
+    EXPECT_EQ(expected.UserName, actual.UserName);
+    EXPECT_EQ(expected.Password, actual.Password);
+    EXPECT_EQ(expected.HostName, actual.HostName);
+    EXPECT_EQ(expected.StatusText, actual.StatusText);
+    EXPECT_EQ(expected.StatusCode, actual.StatusCode);
+    EXPECT_EQ(expected.Active, actual.Active);
+    EXPECT_EQ(expected.SuffixIndex, actual.SuffixIndex);
+}
+
+// One program installation in a scratch folder: store, file, log lines.
+class AccountsFileFixture : public ::testing::Test {
+protected:
+    AccountsFileFixture() : Store(Backend), File(Store, CDataFolders{Dir.Path(), Dir.Path()}, Clock) {
+        File.Log = [this](const std::string& line) { LogLines.push_back(line); };
+    }
+    std::string DatPath() const { return Dir.Path() + "Ulmeta.dat"; }
+
+    CScratchDir Dir;
+    CManualClock Clock{977270400};  // 2000-12-30, any fixed moment will do
+    CMemorySettings Backend;
+    CSettingsStore Store;
+    CAccountsFile File;
+    std::vector<std::string> LogLines;
+    CSettings Settings;
+    std::vector<CAccount> Accounts;
+};
+
+TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
+    File.LoadSettings(Settings, Accounts);
+    EXPECT_TRUE(Accounts.empty());
+    EXPECT_EQ(2, Settings.Record.DetectionMethod);
+    EXPECT_EQ(std::string(kDefaultCustomUrl), Settings.Store.CustomURL);
+    const std::string bytes = ReadBytes(DatPath());
+    ASSERT_EQ(16u + 416u, bytes.size());
+    EXPECT_EQ(0, std::memcmp(bytes.data(), "Ulmeta\0\0", 8));
+    EXPECT_EQ(4u, Get32(bytes, 8));
+    EXPECT_EQ(0u, Get32(bytes, 12));
+    EXPECT_EQ(EncodeSettingsRecord(SettingsRecord()), bytes.substr(16));
+    EXPECT_EQ(10u, Get32(bytes, 16 + 8));   // CheckInterval
+    EXPECT_EQ(1u, Get32(bytes, 16 + 404));  // reserved
+    EXPECT_TRUE(LogLines.empty());
+    EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
+    // The store's values are read in their order, then "PID"; the save writes "PID" first.
+    const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
+                                                "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
+                                                "CustomURLPosition", "RASOnly", "PID"};
+    EXPECT_EQ(readOrder, Backend.Reads);
+    std::vector<std::string> writeOrder = {"PID"};
+    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 1);
+    EXPECT_EQ(writeOrder, Backend.Writes);
+}
+
+TEST_F(AccountsFileFixture, FormatOneWithTwoAccountsIsConvertedToFormatFour) {
+    ASSERT_TRUE(WriteBytes(DatPath(), Header(1, 2) + OldRecord(2, "alice", "abc", "fine", 0, 1) +
+                                          OldRecord(5, "bob", "xyz", "not yet", 1, 0)));
+    File.LoadSettings(Settings, Accounts);
+    ASSERT_EQ(2u, Accounts.size());
+    EXPECT_EQ("alice", Accounts[0].UserName);
+    EXPECT_EQ("alice", Accounts[0].HostName);
+    EXPECT_EQ("abc", Accounts[0].Password);
+    EXPECT_EQ("fine", Accounts[0].StatusText);
+    EXPECT_EQ(2, Accounts[0].ServiceId);
+    EXPECT_EQ(0, Accounts[0].SuffixIndex);
+    EXPECT_EQ("bob", Accounts[1].HostName);
+    EXPECT_EQ(1, Accounts[1].StatusCode);
+    EXPECT_EQ(0, Accounts[1].Active);
+    // No settings block in format 1: the defaults stand.
+    EXPECT_EQ(10, Settings.Record.CheckInterval);
+
+    const std::string bytes = ReadBytes(DatPath());
+    ASSERT_EQ(16u + 416u + 2u * 832u, bytes.size());
+    EXPECT_EQ(4u, Get32(bytes, 8));
+    EXPECT_EQ(2u, Get32(bytes, 12));
+    EXPECT_EQ(EncodeAccountRecord(Accounts[1]), bytes.substr(16 + 416 + 832));
+}
+
+// Formats 2 and 3 take their block only when it is whole; format 4 overlays what arrived.
+TEST_F(AccountsFileFixture, SettingsBlockByFormat) {
+    struct Case {
+        int32_t Version;
+        size_t BlockBytes;
+        bool ProxyKept, OfflineKept, FirstFieldsKept;
+    };
+    const Case cases[] = {
+        {3, 408, true, false, true},    // proxy fields kept; GoOfflineOnExit, OfflineIP default
+        {2, 140, false, false, true},   // no proxy fields
+        {3, 300, false, false, false},  // cut inside the block: block dropped
+        {2, 139, false, false, false},
+        {4, 416, true, true, true},
+        {4, 8, false, false, true},     // short format 4: the 8 bytes that came, the rest default
+        {7, 0, false, false, false},    // unknown version: no block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.Version) + ", " + std::to_string(c.BlockBytes));
+        SettingsRecord record;
+        std::vector<CAccount> accounts;
+        ASSERT_TRUE(ReadAccountsBytes(Header(c.Version, 0) + SettingsBlock(c.BlockBytes), record,
+                                      accounts));
+        const SettingsRecord defaults;
+        EXPECT_EQ(c.FirstFieldsKept ? 4 : 2, record.DetectionMethod);
+        EXPECT_EQ(c.FirstFieldsKept ? 0x0A000001u : 0u, record.ProvidedIP);
+        const bool middleKept = c.FirstFieldsKept && c.BlockBytes >= 140;
+        EXPECT_EQ(middleKept ? 4242 : 0, record.ProgramID);
+        EXPECT_EQ(middleKept ? "OK." : "", record.DetectionStatus);
+        EXPECT_EQ(c.ProxyKept ? "proxy.test" : "", record.ProxyServer);
+        EXPECT_EQ(c.ProxyKept ? 8080 : 0, record.ProxyPort);
+        EXPECT_EQ(c.ProxyKept ? 7 : defaults.Reserved, record.Reserved);
+        EXPECT_EQ(c.OfflineKept ? 1 : 0, record.GoOfflineOnExit);
+        EXPECT_EQ(c.OfflineKept ? 0x01020304u : 0u, record.OfflineIP);
+        if (c.BlockBytes == 8) {
+            EXPECT_EQ(defaults.CheckInterval, record.CheckInterval);
+        }
+    }
+}
+
+TEST_F(AccountsFileFixture, ShortThirdRecordIsDroppedAndTheFileRewritten) {
+    std::string bytes = Header(4, 3) + SettingsBlock(416);
+    bytes += EncodeAccountRecord(SampleAccount("1")) + EncodeAccountRecord(SampleAccount("2"));
+    bytes += EncodeAccountRecord(SampleAccount("3")).substr(0, 831);
+    ASSERT_TRUE(WriteBytes(DatPath(), bytes));
+    File.LoadSettings(Settings, Accounts);
+    ASSERT_EQ(2u, Accounts.size());
+    ExpectSameStored(SampleAccount("2"), Accounts[1]);
+    EXPECT_EQ(33, Settings.Record.CheckInterval);
+    const std::string rewritten = ReadBytes(DatPath());
+    EXPECT_EQ(2u, Get32(rewritten, 12));
+    EXPECT_EQ(16u + 416u + 2u * 832u, rewritten.size());
+}
+
+TEST_F(AccountsFileFixture, RegistryPidWinsUnlessZero) {
+    struct Case {
+        const char* Stored;  // nullptr: absent
+        int32_t Expected;
+    };
+    const Case cases[] = {{nullptr, 4242}, {"0", 4242}, {"", 4242}, {"77", 77}, {" 12x", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored ? c.Stored : "(absent)");
+        CMemorySettings backend;
+        if (c.Stored) backend.Values["PID"] = c.Stored;
+        CSettingsStore store(backend);
+        CAccountsFile file(store, CDataFolders{Dir.Path(), Dir.Path()}, Clock);
+        ASSERT_TRUE(WriteBytes(DatPath(), Header(4, 0) + SettingsBlock(416)));
+        CSettings settings;
+        std::vector<CAccount> accounts;
+        file.LoadSettings(settings, accounts);
+        EXPECT_EQ(c.Expected, settings.Record.ProgramID);
+        EXPECT_EQ(std::to_string(c.Expected), backend.Values["PID"]);
+        EXPECT_EQ(static_cast<uint32_t>(c.Expected), Get32(ReadBytes(DatPath()), 16 + 128));
+    }
+}
+
+TEST(AccountsFileLayout, PasswordScrambling) {
+    EXPECT_EQ(std::string("\x25\x26\x27", 3), ScramblePassword("abc"));
+    const std::string record = EncodeAccountRecord([] {
+        CAccount a;
+        a.Password = "abc";
+        return a;
+    }());
+    EXPECT_EQ(std::string("\x25\x26\x27\0", 4), record.substr(259, 4));
+
+    // Every byte but 60 and 0 survives a save and a load, the high ones included.
+    std::string allBytes;
+    for (int c = 1; c < 256; ++c) {
+        if (c != 60) allBytes += static_cast<char>(c);
+    }
+    for (size_t start = 0; start < allBytes.size(); start += 49) {
+        CAccount account;
+        account.Password = allBytes.substr(start, 49);
+        SettingsRecord record;
+        std::vector<CAccount> loaded;
+        ASSERT_TRUE(ReadAccountsBytes(EncodeAccountsFile(record, {account}), record, loaded));
+        ASSERT_EQ(1u, loaded.size());
+        EXPECT_EQ(account.Password, loaded[0].Password) << "bytes from " << start;
+    }
+}
+
+// Texts beyond a field are cut to its capacity; a "<" ends the password; nothing spills into the
+// neighbouring fields or records.
+TEST(AccountsFileLayout, OverlongTextsAndAngleBracketStayInTheirFields) {
+    CAccount first = SampleAccount("a");
+    first.UserName = std::string(300, 'u');
+    first.Password = "top<secret" + std::string(80, 'p');
+    first.HostName = std::string(400, 'h');
+    first.StatusText = std::string(300, 's');
+    const CAccount second = SampleAccount("b");
+    SettingsRecord record;
+    record.DetectionStatus = std::string(150, 'd');
+    record.ProxyServer = std::string(300, 'x');
+
+    const std::string bytes = EncodeAccountsFile(record, {first, second});
+    ASSERT_EQ(16u + 416u + 2u * 832u, bytes.size());
+    SettingsRecord loadedRecord;
+    std::vector<CAccount> loaded;
+    ASSERT_TRUE(ReadAccountsBytes(bytes, loadedRecord, loaded));
+    ASSERT_EQ(2u, loaded.size());
+    EXPECT_EQ(std::string(254, 'u'), loaded[0].UserName);
+    EXPECT_EQ("top", loaded[0].Password);
+    EXPECT_EQ(std::string(254, 'h'), loaded[0].HostName);
+    EXPECT_EQ(std::string(255, 's'), loaded[0].StatusText);
+    EXPECT_EQ(first.StatusCode, loaded[0].StatusCode);
+    EXPECT_EQ(first.SuffixIndex, loaded[0].SuffixIndex);
+    ExpectSameStored(second, loaded[1]);
+    EXPECT_EQ(std::string(99, 'd'), loadedRecord.DetectionStatus);
+    EXPECT_EQ(std::string(255, 'x'), loadedRecord.ProxyServer);
+    EXPECT_EQ(record.ProgramID, loadedRecord.ProgramID);
+    EXPECT_EQ(record.ProxyPort, loadedRecord.ProxyPort);
+}
+
+TEST(AccountsFileLayout, DamagedAndHostileInput) {
+    // Fields without any terminating zero end at their capacity.
+    std::string noZeros = Header(4, 1) + std::string(416, 'Z') + std::string(832, 'A');
+    SettingsRecord record;
+    std::vector<CAccount> accounts;
+    ASSERT_TRUE(ReadAccountsBytes(noZeros, record, accounts));
+    ASSERT_EQ(1u, accounts.size());
+    EXPECT_EQ(std::string(254, 'A'), accounts[0].UserName);
+    EXPECT_EQ(49u, accounts[0].Password.size());
+    EXPECT_EQ(std::string(255, 'A'), accounts[0].StatusText);
+    EXPECT_EQ(std::string(99, 'Z'), record.DetectionStatus);
+
+    // A count of 2^31 (and the largest count) with one record present loads that one record.
+    for (uint32_t count : {0x80000000u, 0xFFFFFFFFu}) {
+        SettingsRecord r;
+        std::vector<CAccount> a;
+        ASSERT_TRUE(ReadAccountsBytes(Header(1, count) + OldRecord(1, "only", "p", "", 2, 1), r, a));
+        ASSERT_EQ(1u, a.size()) << count;
+        EXPECT_EQ("only", a[0].UserName);
+    }
+
+    // Not an accounts file: false, nothing touched.
+    struct Case {
+        std::string Bytes;
+        size_t HeaderBytes;
+    };
+    const Case refused[] = {
+        {"", 0},
+        {"Ulmeta", 6},
+        {std::string("Ulmetb\0\0", 8) + std::string(8, '\0'), 16},
+        {std::string("Ulmetax\0", 8) + std::string(8, '\0'), 16},  // signature longer
+    };
+    for (const Case& c : refused) {
+        SettingsRecord r;
+        r.CheckInterval = 99;
+        std::vector<CAccount> a;
+        size_t headerBytes = 123;
+        EXPECT_FALSE(ReadAccountsBytes(c.Bytes, r, a, &headerBytes));
+        EXPECT_EQ(c.HeaderBytes, headerBytes);
+        EXPECT_EQ(99, r.CheckInterval);
+        EXPECT_TRUE(a.empty());
+    }
+    // Byte 7 of the signature does not matter.
+    SettingsRecord r;
+    std::vector<CAccount> a;
+    EXPECT_TRUE(ReadAccountsBytes(std::string("Ulmeta\0Q", 8) + std::string(8, '\0'), r, a));
+}
+
+// The golden file pins the bytes: the native and the Windows build must both write exactly it.
+// Set ULMETA_WRITE_GOLDEN=1 to write it anew after a deliberate change of the format.
+TEST_F(AccountsFileFixture, GoldenFileIsWrittenAndReadByteForByte) {
+    SettingsRecord record;
+    std::string blockFields = SettingsBlock(416);
+    ASSERT_TRUE(ReadAccountsBytes(Header(4, 0) + blockFields, record, Accounts));
+    Settings.Record = record;
+    CAccount plain = SampleAccount("golden");
+    plain.Password = "\xE9t\xE9 \x7F~";  // high bytes and the bytes just below and above 60
+    plain.Password += ";=";
+    CAccount inactive = SampleAccount("second");
+    inactive.Active = 0;
+    inactive.StatusCode = 3;
+    inactive.SuffixIndex = 0;
+    Accounts = {plain, inactive};
+
+    const std::string golden = SourcePath("tests/fixtures/accounts-golden.dat");
+    if (std::getenv("ULMETA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(WriteBytes(golden, EncodeAccountsFile(Settings.Record, Accounts)));
+    }
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+    const std::string expected = ReadBytes(golden);
+    ASSERT_EQ(16u + 416u + 2u * 832u, expected.size()) << "missing fixture " << golden;
+    EXPECT_TRUE(ReadBytes(DatPath()) == expected) << "saved bytes differ from the golden file";
+
+    CSettings loaded;
+    std::vector<CAccount> loadedAccounts;
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    CAccountsFile reader(store, CDataFolders{Dir.Path(), Dir.Path()}, Clock);
+    ASSERT_TRUE(WriteBytes(DatPath(), expected));
+    reader.LoadSettings(loaded, loadedAccounts);
+    EXPECT_EQ(EncodeSettingsRecord(Settings.Record), EncodeSettingsRecord(loaded.Record));
+    EXPECT_EQ(33, loaded.Record.CheckInterval);
+    ASSERT_EQ(2u, loadedAccounts.size());
+    ExpectSameStored(plain, loadedAccounts[0]);
+    ExpectSameStored(inactive, loadedAccounts[1]);
+    EXPECT_TRUE(ReadBytes(DatPath()) == expected) << "the save after loading changed the bytes";
+}
+
+TEST_F(AccountsFileFixture, SaveInterruptedBeforeTheReplaceKeepsTheOldFileWhole) {
+    Accounts = {SampleAccount("1"), SampleAccount("2")};
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+    const std::string before = ReadBytes(DatPath());
+
+    bool reached = false;
+    File.BeforeReplace = [&] {
+        reached = true;
+        // The new content is complete on disk at this point; only the replace is missing.
+        EXPECT_EQ(16u + 416u, ReadBytes(DatPath() + ".tmp").size());
+        return false;
+    };
+    EXPECT_FALSE(File.SaveSettings(Settings, {}));
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(ReadBytes(DatPath()) == before);
+
+    File.BeforeReplace = nullptr;
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    File.LoadSettings(settings, accounts);
+    ASSERT_EQ(2u, accounts.size());
+    ExpectSameStored(SampleAccount("2"), accounts[1]);
+    EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
+}
+
+TEST_F(AccountsFileFixture, SaveIntoAFolderThatCannotHoldItFailsWithoutDamage) {
+    // The save folder's path runs through a plain file, so no temporary file can be made.
+    ASSERT_TRUE(WriteBytes(Dir.Path() + "blocker", "x"));
+    CAccountsFile file(Store, CDataFolders{Dir.Path(), Dir.Path() + "blocker/sub/"}, Clock);
+    EXPECT_FALSE(file.SaveSettings(Settings, Accounts));
+    EXPECT_EQ("x", ReadBytes(Dir.Path() + "blocker"));
+    EXPECT_EQ("0", Backend.Values["PID"]);  // the store is written all the same
+}
+
+TEST_F(AccountsFileFixture, UnreadableFileIsKeptAsideBeforeDefaultsAreWritten) {
+    const std::string foreign = "not an accounts file at all, but somebody's data";
+    ASSERT_TRUE(WriteBytes(DatPath(), foreign));
+    File.LoadSettings(Settings, Accounts);
+
+    const std::string asideName =
+        "Ulmeta-unreadable-" + plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now()) + ".dat";
+    EXPECT_EQ(foreign, ReadBytes(Dir.Path() + asideName));
+    ASSERT_EQ(1u, LogLines.size());
+    EXPECT_NE(std::string::npos, LogLines[0].find(asideName)) << LogLines[0];
+    EXPECT_EQ(16u + 416u, ReadBytes(DatPath()).size());
+
+    // A second one in the same second gets its own name.
+    ASSERT_TRUE(WriteBytes(DatPath(), "Ulm"));
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    File.LoadSettings(settings, accounts);
+    EXPECT_EQ("Ulm", ReadBytes(Dir.Path() + asideName.substr(0, asideName.size() - 4) + "-2.dat"));
+    EXPECT_EQ(16u + 416u, ReadBytes(DatPath()).size());
+}
+
+TEST_F(AccountsFileFixture, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOver) {
+    const std::string foreign = "Ulmet";
+    ASSERT_TRUE(WriteBytes(DatPath(), foreign));
+    // Every name the file could be kept under is taken already.
+    const std::string stamp = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
+    for (int i = 1; i <= 9; ++i) {
+        std::string name = "Ulmeta-unreadable-" + stamp + (i > 1 ? "-" + std::to_string(i) : "");
+        ASSERT_TRUE(WriteBytes(Dir.Path() + name + ".dat", "taken"));
+    }
+    Backend.Values["Email"] = "me@example.test";
+    File.LoadSettings(Settings, Accounts);
+    EXPECT_EQ(foreign, ReadBytes(DatPath()));
+    EXPECT_EQ(1u, LogLines.size());
+    Settings.Record.CheckInterval = 5;
+    EXPECT_FALSE(File.SaveSettings(Settings, {SampleAccount("new")}));
+    EXPECT_EQ(foreign, ReadBytes(DatPath()));
+    EXPECT_EQ(1u, LogLines.size()) << "the failure is logged once";
+    EXPECT_EQ("me@example.test", Backend.Values["Email"]);  // the store is still saved
+
+    // Once a name is free again the next save keeps the file aside and writes.
+    Clock.Advance(1);
+    EXPECT_TRUE(File.SaveSettings(Settings, {SampleAccount("new")}));
+    EXPECT_EQ(16u + 416u + 832u, ReadBytes(DatPath()).size());
+    const std::string later = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
+    EXPECT_EQ(foreign, ReadBytes(Dir.Path() + "Ulmeta-unreadable-" + later + ".dat"));
+}
+
+TEST_F(AccountsFileFixture, EmptyFileHoldsNothingToKeep) {
+    ASSERT_TRUE(WriteBytes(DatPath(), ""));
+    File.LoadSettings(Settings, Accounts);
+    EXPECT_TRUE(LogLines.empty());
+    EXPECT_EQ(16u + 416u, ReadBytes(DatPath()).size());
+}
+
+}  // namespace

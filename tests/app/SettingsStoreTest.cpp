@@ -1,0 +1,85 @@
+// tests/app/SettingsStoreTest.cpp — the value operations of the settings store.
+#include <gtest/gtest.h>
+
+#include "app/SettingsStore.h"
+#include "support/MemorySettings.h"
+
+namespace {
+
+TEST(SettingsStore, ReadIntReadsLikeAtoiAndEmptyMeansDefault) {
+    struct Case {
+        const char* Stored;  // nullptr: absent
+        int32_t Default;
+        int32_t Expected;
+    };
+    const Case cases[] = {
+        {nullptr, 7, 7},   {"", 7, 7},         {"letters", 7, 0},  {" 1", 0, 1},
+        {"\t-15x", 0, -15}, {"+3", 0, 3},      {"12 34", 0, 12},   {"-", 5, 0},
+        {"0", 9, 0},        {"2147483647", 0, 2147483647},         {"99999999999", 0, 2147483647},
+        {"-2147483648", 0, -2147483647 - 1},  {"-99999999999", 0, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        CMemorySettings backend;
+        if (c.Stored) backend.Values["NotifyIP"] = c.Stored;
+        CSettingsStore store(backend);
+        EXPECT_EQ(c.Expected, store.ReadInt("NotifyIP", c.Default))
+            << "stored '" << (c.Stored ? c.Stored : "(absent)") << "'";
+    }
+}
+
+TEST(SettingsStore, ReadStringFallsBackOnlyWhenAbsentOrEmpty) {
+    CMemorySettings backend;
+    backend.Values["Email"] = "";
+    backend.Values["SMTPServer"] = " ";
+    CSettingsStore store(backend);
+    EXPECT_EQ("dflt", store.ReadString("Email", "dflt"));
+    EXPECT_EQ("dflt", store.ReadString("GuardURL", "dflt"));
+    EXPECT_EQ(" ", store.ReadString("SMTPServer", "dflt"));
+}
+
+TEST(SettingsStore, WritesAreDecimalTextCutTo254) {
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    store.WriteInt("RASOnly", 0);
+    store.WriteInt("PID", -42);
+    store.WriteString("GuardURL", std::string(300, 'g'));
+    store.WriteString("Email", std::string("a\0b", 3));
+    EXPECT_EQ("0", backend.Values["RASOnly"]);
+    EXPECT_EQ("-42", backend.Values["PID"]);
+    EXPECT_EQ(std::string(254, 'g'), backend.Values["GuardURL"]);
+    EXPECT_EQ("a", backend.Values["Email"]);
+    EXPECT_EQ(-42, store.ReadInt("PID", 0));
+}
+
+TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    StoreValues values;
+    store.ReadStoreValues(values);
+    EXPECT_EQ(std::string(kDefaultCustomUrl), values.CustomURL);
+    EXPECT_EQ(0, values.NotifyIP);
+
+    values.SMTPServer = "mail.test";
+    values.Email = "me@mail.test";
+    values.NotifyIP = 1;
+    values.NotifyError = 1;
+    values.UseGuard = 1;
+    values.NotifyGuard = 1;
+    values.GuardURL = "http://guard.test/";
+    values.CustomURL = "http://ip.test/";
+    values.CustomURLPosition = 3;
+    values.RASOnly = 1;
+    store.WriteStoreValues(values, 99);
+    StoreValues back;
+    store.ReadStoreValues(back);
+    EXPECT_EQ("mail.test", back.SMTPServer);
+    EXPECT_EQ("me@mail.test", back.Email);
+    EXPECT_EQ(1, back.NotifyIP + back.NotifyError + back.UseGuard + back.NotifyGuard - 3);
+    EXPECT_EQ("http://guard.test/", back.GuardURL);
+    EXPECT_EQ("http://ip.test/", back.CustomURL);
+    EXPECT_EQ(3, back.CustomURLPosition);
+    EXPECT_EQ(1, back.RASOnly);
+    EXPECT_EQ("99", backend.Values["PID"]);
+}
+
+}  // namespace
