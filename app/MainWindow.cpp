@@ -275,6 +275,15 @@ void CMainWindow::OnRowIcon(int row, int image) {
     View.SetRowIcon(row, image);
 }
 
+void CMainWindow::OnWorkerMessage(const CWorkerMessage& message) {
+    switch (message.Kind) {
+    case EWorkerMessage::kBeginEnd: OnBeginEnd(message.Value); break;
+    case EWorkerMessage::kUpdateDisplay: OnUpdateDisplay(message.Value); break;
+    case EWorkerMessage::kRowText: OnRowText(message.Row, message.Text); break;
+    case EWorkerMessage::kRowIcon: OnRowIcon(message.Row, message.Value); break;
+    }
+}
+
 void CMainWindow::UpdateDisplay(int mode) {
     CDisplaySnapshot snapshot;
     {

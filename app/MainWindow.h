@@ -12,6 +12,7 @@
 #include "app/MainView.h"
 #include "app/PassStarter.h"
 #include "app/Tray.h"
+#include "app/WorkerMessages.h"
 #include "engine/EngineState.h"
 #include "platform/Clock.h"
 
@@ -66,6 +67,8 @@ public:
     void OnUpdateDisplay(int mode);
     void OnRowText(int row, const std::string& text);
     void OnRowIcon(int row, int image);
+    // One of the above by the message's kind.
+    void OnWorkerMessage(const CWorkerMessage& message);
 
     // Commands.
     void OnUpdateNow();     // "Update Now" / "Cancel"
