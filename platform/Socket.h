@@ -53,5 +53,8 @@ ISocketApi& SystemSockets();
 
 // True when the error number means a receive or send time-out ran out.
 bool IsTimeoutError(int error);
+// The error number a receive or send time-out leaves (EAGAIN on POSIX, WSAETIMEDOUT on Windows),
+// for callers that end a wait by their own clock.
+int TimeoutErrorNumber();
 
 }  // namespace plat

@@ -160,4 +160,8 @@ bool IsTimeoutError(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT;
 }
 
+int TimeoutErrorNumber() {
+    return EAGAIN;
+}
+
 }  // namespace plat

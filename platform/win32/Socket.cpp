@@ -141,4 +141,8 @@ bool IsTimeoutError(int error) {
     return error == WSAETIMEDOUT;
 }
 
+int TimeoutErrorNumber() {
+    return WSAETIMEDOUT;
+}
+
 }  // namespace plat

@@ -1,0 +1,68 @@
+// engine/AccountUpdate.cpp — UpdateAccount; runs on the worker thread of a pass.
+#include "engine/AccountUpdate.h"
+
+#include "engine/IpText.h"
+
+namespace {
+
+// Provider updates may take a while on a busy provider.
+constexpr uint32_t kUpdateTimeoutMs = 30000;
+const char kStampPattern[] = "%b %d, %Y %I:%M %p:";
+
+}  // namespace
+
+void UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
+    CEngineState& state = context.State;
+    const bool offline = state.Offline.load();
+    CAccount account;
+    uint32_t address = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.Mutex);
+        if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return;
+        account = state.Accounts[static_cast<size_t>(row)];
+        address = offline ? state.Settings.Record.OfflineIP : state.Settings.Record.LastIP;
+    }
+    context.Host.PostRowText(row, offline ? "Setting offline ..." : "Updating ...");
+    account.StatusCode = kStatusNotConfirmed;
+
+    const CServiceDef service = FindService(state.ServiceTable, account.ServiceId);
+    const std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
+                                                   account.HostName, account.SuffixIndex);
+    std::string reply;
+    std::string errorText;
+    const int result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
+    account.LastResponse = reply;
+
+    const int64_t now = context.Clock.Now();
+    totals.LastStamp = now;
+    const std::string stamp = plat::FormatLocalTime(kStampPattern, now);
+    const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
+
+    std::string statusText;
+    if (result != kFetchOk) {
+        statusText = stamp + " Failure. " + FetchErrorText(result);
+        const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
+        context.Host.WriteLog(line);
+        totals.ErrorDigest += line + "\n";
+    } else if (service.CheckReply(reply).find("OK") != std::string::npos) {
+        if (offline) {
+            statusText = stamp + " Set offline. ";
+        } else {
+            statusText = stamp + " Success. ";
+            account.StatusCode = kStatusUpToDate;
+        }
+        ++totals.UpCount;
+    } else {
+        statusText = stamp + " Failure. Unable to confirm update.";
+        const std::string line = fullHost + ": " + " Failure. Unable to confirm update.";
+        context.Host.WriteLog(line);
+        totals.ErrorDigest += line + "\n";
+    }
+
+    context.Host.PostRowIcon(row, account.StatusCode);
+    context.Host.PostRowText(row, statusText);
+    account.StatusText = statusText;
+
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    if (static_cast<size_t>(row) < state.Accounts.size()) state.Accounts[static_cast<size_t>(row)] = account;
+}

@@ -1,0 +1,19 @@
+// engine/AccountUpdate.h — UpdateAccount: one account's update inside a check pass. Worker thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/PassContext.h"
+
+// What the pass gathers over its accounts.
+struct CPassTotals {
+    int UpCount = 0;           // accounts confirmed in this pass (the pass adds the unvisited ones)
+    std::string ErrorDigest;   // one line per failed account, each ending in "\n"
+    int64_t LastStamp = 0;     // the time read by the last UpdateAccount (seconds since 1970)
+};
+
+// Sends the account at position row to its provider (the address is OfflineIP when the state is
+// offline, LastIP otherwise), judges the reply by the provider's markers, writes the outcome into
+// the account under the state's lock, logs failures and posts the row's text and icon through
+// context.Host. A row that no longer exists when the outcome is written is left alone.
+void UpdateAccount(CPassContext& context, int row, CPassTotals& totals);

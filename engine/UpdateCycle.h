@@ -1,0 +1,26 @@
+// engine/UpdateCycle.h — one check pass: the body of the worker thread and the pass over the
+// accounts. Worker thread; the UI thread only reads the shared state under its lock meanwhile.
+#pragma once
+#include <cstdint>
+
+#include "engine/PassContext.h"
+
+// Automatic checks run every CheckInterval minutes, kept within these bounds whatever the file
+// says, so a damaged value can neither run passes back to back nor stop them altogether.
+constexpr int32_t kMinCheckInterval = 5;
+constexpr int32_t kMaxCheckInterval = 999999;
+// CheckInterval brought into kMinCheckInterval..kMaxCheckInterval. Pure; any thread.
+int32_t ClampCheckInterval(int32_t minutes);
+
+// A full pass has been forced once this many whole days have gone by since "LastUpdate".
+constexpr int64_t kForcedUpdateDays = 25;
+
+// The worker's whole run: begin message, cancel cleared, detection (or the offline push), the
+// choice between a full and a partial pass, the pass, the URL Guard, end message. Returns 0.
+// Never throws; the end message is posted whatever happens.
+int RunCheckPass(CPassContext& context);
+
+// One pass over the account list: with force every active account, otherwise the active accounts
+// not confirmed. Mails the collected errors ("NotifyError"), sets the tray (unless QuickMode) and
+// logs the summary line.
+void UpdatePass(CPassContext& context, bool force);

@@ -1,0 +1,43 @@
+// engine/UrlGuard.cpp — the URL Guard step: one fetch, the status line read, a report on failure.
+// Worker thread.
+#include "engine/UrlGuard.h"
+
+#include <mutex>
+
+#include "engine/IpText.h"
+#include "engine/PageFetch.h"
+
+namespace {
+
+// The guarded site is usually the user's own, behind the dynamic name; 15 s is generous for it.
+constexpr uint32_t kGuardTimeoutMs = 15000;
+
+}  // namespace
+
+void UrlGuardCheck(CPassContext& context) {
+    std::string guardUrl;
+    bool notifyGuard;
+    {
+        std::lock_guard<std::mutex> lock(context.State.Mutex);
+        guardUrl = context.State.Settings.Store.GuardURL;
+        notifyGuard = context.State.Settings.Store.NotifyGuard != 0;
+    }
+    std::string reply;
+    std::string errorText;
+    const int result = FetchPage(context.FetchSettings(), guardUrl, reply, errorText, kGuardTimeoutMs, true, true);
+
+    // The status line is the reply's first line; with "\r\n" put in front, it lies between the
+    // first two line ends, and a reply with no line end at all gives no status line.
+    const std::string statusLine = TextBetween("\r\n" + reply, "\r\n", "\r\n");
+    // "HTTP/1.0 404 NOT FOUND": the code lies between the first two blanks (RFC 1945, 6.1).
+    const long long code = AtoiPrefix(TextBetween(statusLine, " ", " "));
+    if (result == kFetchOk && code >= 200 && code <= 299) return;
+
+    const std::string message =
+        "Unable to access " + guardUrl + " (" + errorText + "). Web server reported: " + statusLine + ".";
+    context.Host.WriteLog(message);
+    if (notifyGuard) {
+        const std::string stamp = plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", context.Clock.Now());
+        context.Host.SendNotificationMail("URL Guard: Problem with " + guardUrl, stamp + "\n" + message + "\n");
+    }
+}

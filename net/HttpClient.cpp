@@ -1,0 +1,398 @@
+// net/HttpClient.cpp — the HTTP/1.0 GET: URL scan, request, receive loop (RFC 1945). Used by the
+// thread that owns the object.
+#include "net/HttpClient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/IpText.h"
+#include "engine/ServerNames.h"
+#include "net/Encoders.h"
+
+namespace {
+
+// Every message the client reports, in one place.
+const char kNoUrl[] = "No URL.";
+const char kUrlTooLong[] = "URL is too long.";
+const char kProtoParseFailed[] = "Proto parse failed.";
+const char kBadHost[] = "Bad host name in URL.";
+const char kBadPort[] = "Bad port number in URL.";
+const char kNoProxy[] = "Proxy not specified.";
+const char kHostTooLong[] = "Host name is too long.";
+const char kRequestTooLong[] = "Request is too long.";
+const char kNoSocket[] = "Unable to create socket.";
+const char kNoLinger[] = "Unable to set socket opt(LINGER).";
+const char kNoReceiveTimeout[] = "Unable to set socket opt(RCVTIME).";
+const char kNoSendTimeout[] = "Unable to set socket opt(SNDTIMEO).";
+const char kNoBind[] = "Unable to bind socket.";
+const char kNoResolve[] = "Unable to resolve host";
+const char kNoSelect[] = "Unable to select.";
+const char kNoConnect[] = "Unable to connect.";
+const char kNoSend[] = "Error when send.";
+const char kNoReceive[] = "Unable to recieve.";
+const char kNoMemory[] = "Unable to allocate memory.";
+
+// ReportError keeps at most this many characters of a message.
+constexpr size_t kMaxErrorMessage = 255;
+// The Base64 text of the credentials must fit this room (with its string end).
+constexpr size_t kCredentialRoom = 1024;
+// A dotted quad has at most 15 characters, so only such a text is worth reading as one.
+constexpr size_t kMaxDottedQuad = 15;
+// The first reply block; it doubles from there.
+constexpr size_t kFirstReplyBlock = 4096;
+
+// The pieces of a URL as the scan below finds them.
+struct CUrlScan {
+    bool HasScheme = false;
+    bool HasHost = false;
+    bool HasPortText = false;
+    std::string Host;
+    std::string PortText;
+    std::string Path;
+};
+
+// One left-to-right scan over a working copy in which every separator becomes a string end; a
+// token is read from its start up to the first string end, so a second ':' after the host cuts
+// the port text there and what follows it up to the next '/' is lost.
+bool ScanUrl(const std::string& url, CUrlScan& scan) {
+    std::string work = url;
+    const size_t n = work.size();
+    auto token = [&work](size_t start) { return start < work.size() ? std::string(work.c_str() + start) : std::string(); };
+    size_t tokenStart = 0;
+    size_t i = 0;
+    while (i < n) {
+        const char c = work[i];
+        if (c == ':') {
+            if (i + 1 < n && work[i + 1] == '/') {
+                if (i + 2 >= n || work[i + 2] != '/') return false;
+                work[i] = '\0';
+                scan.HasScheme = true;
+                tokenStart = i + 3;
+                i = i + 4;  // the character after "://" is taken without being examined
+                continue;
+            }
+            work[i] = '\0';
+            if (!scan.HasHost) {
+                scan.Host = token(tokenStart);
+                scan.HasHost = true;
+                tokenStart = i + 1;
+            }
+            i += 2;  // the character after the ':' is taken without being examined
+            continue;
+        }
+        if (c == '/') {
+            work[i] = '\0';
+            if (scan.HasHost) {
+                scan.PortText = token(tokenStart);
+                scan.HasPortText = true;
+            } else {
+                scan.Host = token(tokenStart);
+                scan.HasHost = true;
+            }
+            scan.Path = url.substr(i + 1);
+            return true;
+        }
+        ++i;
+    }
+    if (!scan.HasHost) {
+        scan.Host = token(tokenStart);
+        scan.HasHost = true;
+    } else {
+        scan.PortText = token(tokenStart);
+        scan.HasPortText = true;
+    }
+    return true;
+}
+
+bool StartsWithNoCase(const char* text, size_t length, const char* prefix) {
+    const size_t prefixLength = std::strlen(prefix);
+    if (length < prefixLength) return false;
+    for (size_t i = 0; i < prefixLength; ++i) {
+        char a = text[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The end of the header block (the position after the empty line), or 0 while it has not arrived.
+// Both CR LF and bare LF line ends count. Searching starts a few bytes before `from`, so an empty
+// line cut between two receives is still found.
+size_t FindHeaderEnd(const char* data, size_t size, size_t from) {
+    size_t i = from > 3 ? from - 3 : 0;
+    for (; i < size; ++i) {
+        if (data[i] != '\n') continue;
+        size_t j = i + 1;
+        if (j < size && data[j] == '\r') ++j;
+        if (j < size && data[j] == '\n') return j + 1;
+    }
+    return 0;
+}
+
+// The value of the first Content-Length header among the headers; false when there is none or it
+// is not a plain decimal number (then the reply ends at the close, as HTTP/1.0 has it).
+bool FindContentLength(const char* data, size_t headerEnd, size_t& length) {
+    size_t lineStart = 0;
+    while (lineStart < headerEnd) {
+        const char* lineEndPointer = static_cast<const char*>(std::memchr(data + lineStart, '\n', headerEnd - lineStart));
+        const size_t lineEnd = lineEndPointer ? static_cast<size_t>(lineEndPointer - data) : headerEnd;
+        const char* line = data + lineStart;
+        const size_t lineLength = lineEnd - lineStart;
+        static const char kName[] = "content-length:";
+        if (lineStart > 0 && StartsWithNoCase(line, lineLength, kName)) {
+            size_t k = sizeof kName - 1;
+            while (k < lineLength && (line[k] == ' ' || line[k] == '\t')) ++k;
+            size_t value = 0;
+            size_t digits = 0;
+            while (k < lineLength && line[k] >= '0' && line[k] <= '9') {
+                // Any value beyond the reply bound is as good as infinite.
+                value = std::min(value * 10 + static_cast<size_t>(line[k] - '0'), CHttpClient::kMaxReply + 1);
+                ++k;
+                ++digits;
+            }
+            while (k < lineLength && (line[k] == ' ' || line[k] == '\t' || line[k] == '\r')) ++k;
+            if (digits == 0 || k != lineLength) return false;
+            length = value;
+            return true;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+CHttpClient::CHttpClient(plat::ISocketApi& sockets) : Sockets(sockets) {
+    Started = Sockets.Startup();
+    OnInit();
+}
+
+CHttpClient::~CHttpClient() {
+    CloseSocket();
+    if (Started) Sockets.Cleanup();
+    // The hooks free the reply; a block still held here was never handed to one.
+    std::free(ReplyBlock);
+}
+
+void CHttpClient::SetProxyHost(const std::string& name) {
+    HostName = name;
+}
+
+void CHttpClient::CloseSocket() {
+    if (Socket != plat::kNoSocket) {
+        Sockets.Close(Socket);
+        Socket = plat::kNoSocket;
+    }
+}
+
+void CHttpClient::ReleaseReply() {
+    std::free(ReplyBlock);
+    ReplyBlock = nullptr;
+    ReplySize = 0;
+    ReplyCapacity = 0;
+}
+
+void CHttpClient::ReportError(long code, const std::string& message) {
+    ErrorCode = code;
+    ErrorMessage = message.substr(0, kMaxErrorMessage);
+    OnError();
+}
+
+void CHttpClient::OnError() {
+    ReleaseReply();
+}
+
+void CHttpClient::OnComplete() {
+    ReleaseReply();
+}
+
+bool CHttpClient::SendText(const std::string& text) {
+    // One send call: the request is small enough to go in one piece on any stream socket.
+    const int sent = Sockets.Send(Socket, text.data(), static_cast<int>(text.size()));
+    if (sent < 0 || static_cast<size_t>(sent) != text.size()) {
+        const int error = sent < 0 ? Sockets.LastError() : 0;
+        CloseSocket();
+        ReportError(error, kNoSend);
+        return false;
+    }
+    return true;
+}
+
+void CHttpClient::Get(const std::string& url, const std::string& user, const std::string& password) {
+    ReleaseReply();
+    CloseSocket();
+
+    if (url.empty()) return ReportError(0, kNoUrl);
+    if (url.size() > kMaxUrl) return ReportError(0, kUrlTooLong);
+    CUrlScan scan;
+    if (!ScanUrl(url, scan)) return ReportError(0, kProtoParseFailed);
+    if (!scan.HasHost || scan.Host.empty()) return ReportError(0, kBadHost);
+    long long portNumber = 80;
+    if (scan.HasPortText) {
+        portNumber = AtoiPrefix(scan.PortText);
+        if (scan.PortText.empty() || portNumber < 0 || portNumber > 65535) return ReportError(0, kBadPort);
+    }
+
+    if (!UseProxy) {
+        RequestTarget = "/" + scan.Path;
+        HostName = scan.Host;
+        HostAddressText = scan.Host.size() <= kMaxDottedQuad ? scan.Host : std::string();
+        Port = static_cast<int32_t>(portNumber);
+    } else {
+        if (HostName.empty()) return ReportError(0, kNoProxy);
+        RequestTarget = scan.HasScheme ? url : "http://" + url;
+        HostAddressText.clear();
+    }
+    // The name lives in a fixed field elsewhere on the wire and in the resolver: refuse rather
+    // than cut it and reach a different host.
+    if (HostName.size() > kMaxHostName || scan.Host.size() > kMaxHostName) return ReportError(0, kHostTooLong);
+
+    // The request is built before any socket exists, so one that cannot fit its area is refused
+    // without touching the network.
+    std::string request;
+    request.reserve(kRequestArea);
+    request += "GET " + RequestTarget + " HTTP/1.0\r\n";
+    request += "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
+               "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
+    request += "Accept-Language: en\r\n";
+    request += "Accept-Encoding: gzip, deflate\r\n";
+    request += "Cache-Control: no-cache\r\n";
+    // Sent in direct mode too; a proxy may keep the connection open because of it, which the
+    // receive loop copes with through Content-Length.
+    request += "Proxy-Connection: Keep-Alive\r\n";
+    if (BrowserUserAgent)
+        request += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)\r\n";
+    else
+        request += std::string("User-Agent: Orvex's Ulmeta (") + kContactAddress + ")\r\n";
+    request += "Host: " + scan.Host;
+    if (portNumber != 80) request += ":" + scan.PortText;
+    request += "\r\n";
+    if (!user.empty()) {
+        const std::string credentials = user + ":" + password;
+        char encoded[kCredentialRoom];
+        // Credentials whose encoding does not fit are left out without a report.
+        if (Base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size(), encoded,
+                         sizeof encoded, nullptr) == 0) {
+            const size_t needed = 4 * ((credentials.size() + 2) / 3);
+            request += "Authorization: Basic " + std::string(encoded, needed) + "\r\n";
+        }
+    }
+    request += "\r\n";
+    if (request.size() >= kRequestArea) return ReportError(0, kRequestTooLong);
+
+    Socket = Sockets.CreateTcp();
+    if (Socket == plat::kNoSocket) return ReportError(-1, kNoSocket);
+    auto fail = [this](const char* message) {
+        const int error = Sockets.LastError();
+        CloseSocket();
+        ReportError(error, message);
+    };
+    if (!Sockets.SetLingerZero(Socket)) return fail(kNoLinger);
+    if (!Sockets.SetReceiveTimeout(Socket, ReceiveTimeout)) return fail(kNoReceiveTimeout);
+    if (!Sockets.SetSendTimeout(Socket, SendTimeout)) return fail(kNoSendTimeout);
+    if (!Sockets.BindAny(Socket)) return fail(kNoBind);
+
+    if (!Sockets.ResolveHost(HostName, RemoteAddress)) {
+        const int lookupError = Sockets.LastError();
+        if (!Sockets.ParseAddress(HostAddressText, RemoteAddress)) {
+            CloseSocket();
+            return ReportError(lookupError, std::string(kNoResolve) + " \"" + HostName + "\".");
+        }
+    }
+    if (!Sockets.PollReadable(Socket)) return fail(kNoSelect);
+    if (!Sockets.Connect(Socket, RemoteAddress, static_cast<uint16_t>(Port))) return fail(kNoConnect);
+    if (!SendText(request)) return;
+    ReceiveReply();
+}
+
+// Gathers the reply into one block that doubles when full, so a reply of n bytes costs O(n) copying.
+// Ends at the orderly close, or as soon as the headers' Content-Length has arrived in full.
+bool CHttpClient::ReceiveReply() {
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = ReceiveTimeout != 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor);
+    uint32_t socketTimeout = ReceiveTimeout;
+    size_t headerEnd = 0;
+    bool haveLength = false;
+    size_t expected = 0;
+    char chunk[kReceiveChunk];
+
+    for (;;) {
+        if (bounded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                CloseSocket();
+                ReportError(plat::TimeoutErrorNumber(), kNoReceive);
+                return false;
+            }
+            // Near the deadline the last receive may wait only for what is left of it.
+            if (static_cast<uint64_t>(left) < socketTimeout) {
+                socketTimeout = static_cast<uint32_t>(left);
+                (void)Sockets.SetReceiveTimeout(Socket, socketTimeout);
+            }
+        }
+        const int n = Sockets.Receive(Socket, chunk, kReceiveChunk);
+        if (n < 0) {
+            const int error = Sockets.LastError();
+            CloseSocket();
+            ReportError(error, kNoReceive);
+            return false;
+        }
+        if (n == 0) break;
+
+        const size_t size = static_cast<size_t>(n);
+        if (ReplySize + size > kMaxReply) {
+            CloseSocket();
+            ReportError(ENOMEM, kNoMemory);
+            return false;
+        }
+        if (ReplySize + size > ReplyCapacity) {
+            size_t capacity = std::max(ReplyCapacity, kFirstReplyBlock);
+            while (capacity < ReplySize + size) capacity *= 2;
+            capacity = std::min(capacity, kMaxReply);
+            char* grown = static_cast<char*>(std::realloc(ReplyBlock, capacity));
+            if (grown == nullptr) {
+                const int error = errno != 0 ? errno : ENOMEM;
+                CloseSocket();
+                ReportError(error, kNoMemory);
+                return false;
+            }
+            ReplyBlock = grown;
+            ReplyCapacity = capacity;
+        }
+        std::memcpy(ReplyBlock + ReplySize, chunk, size);
+        const size_t before = ReplySize;
+        ReplySize += size;
+
+        if (headerEnd == 0) {
+            headerEnd = FindHeaderEnd(ReplyBlock, ReplySize, before);
+            if (headerEnd != 0) haveLength = FindContentLength(ReplyBlock, headerEnd, expected);
+        }
+        if (haveLength && ReplySize - headerEnd >= expected) break;
+    }
+    CloseSocket();
+    OnComplete();
+    return true;
+}
+
+CHttpTextClient::~CHttpTextClient() = default;
+
+void CHttpTextClient::OnComplete() {
+    const char* data = Reply();
+    const size_t length = ReplyLength();
+    const void* nul = data ? std::memchr(data, '\0', length) : nullptr;
+    const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : length;
+    ReplyText.assign(data ? data : "", textLength);
+    Status = 1;
+    CHttpClient::OnComplete();
+}
+
+void CHttpTextClient::OnError() {
+    ErrorText = ErrorMessage + " (" + std::to_string(ErrorCode) + ")";
+    Status = -1;
+    CHttpClient::OnError();
+}

@@ -1,0 +1,106 @@
+// net/HttpClient.h — CHttpClient and CHttpTextClient: one HTTP/1.0 GET per object, straight to the
+// URL's host or through a proxy, with Basic credentials. An object is used by one thread; objects
+// on different threads share nothing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Socket.h"
+
+class CHttpClient {
+public:
+    // Sets the defaults and starts the socket library; ends by running OnInit. A failed start still
+    // builds the object; the GET then fails at its first socket call.
+    explicit CHttpClient(plat::ISocketApi& sockets = plat::SystemSockets());
+    virtual ~CHttpClient();
+    CHttpClient(const CHttpClient&) = delete;
+    CHttpClient& operator=(const CHttpClient&) = delete;
+
+    // The proxy's host name, used when UseProxy is on. A name over kMaxHostName characters makes
+    // the next Get fail with "Host name is too long.".
+    void SetProxyHost(const std::string& name);
+
+    // Fetches url (absolute, without user information) and ends by calling exactly one of
+    // OnComplete or OnError. An empty user sends no Authorization line. Blocks the calling thread
+    // for at most the socket time-outs (the whole receive for at most 4 x ReceiveTimeout);
+    // connecting and the name lookup have no time-out of their own.
+    void Get(const std::string& url, const std::string& user, const std::string& password);
+
+    // Stores code and message (cut to 255 characters) and calls OnError.
+    void ReportError(long code, const std::string& message);
+    // One send call of text's bytes; on failure closes the socket and reports "Error when send.".
+    bool SendText(const std::string& text);
+    // Frees the reply block, if any; safe to call again.
+    void ReleaseReply();
+
+    // The received bytes: valid from OnComplete until ReleaseReply.
+    const char* Reply() const { return ReplyBlock; }
+    size_t ReplyLength() const { return ReplySize; }
+
+    // Set by the owner before Get.
+    uint32_t ReceiveTimeout = kDefaultTimeoutMs;  // milliseconds, the socket's receive time-out
+    uint32_t SendTimeout = kDefaultTimeoutMs;     // milliseconds, the socket's send time-out
+    int32_t Port = 80;             // proxy port in proxy mode; overwritten by Get in direct mode
+    bool UseProxy = false;
+    bool BrowserUserAgent = false;
+
+    // The last failure: code (socket or system error number, 0 for URL errors, -1 when no socket
+    // could be made) and fixed English message.
+    long ErrorCode = 0;
+    std::string ErrorMessage;
+
+    static constexpr uint32_t kDefaultTimeoutMs = 90000;
+    // Host names go into a 255-byte field with its string end.
+    static constexpr size_t kMaxHostName = 254;
+    // The longest URL Get accepts.
+    static constexpr size_t kMaxUrl = 1024;
+    // The request is composed in a 1024-byte area that also holds its string end.
+    static constexpr size_t kRequestArea = 1024;
+    // Each receive call asks for at most this many bytes.
+    static constexpr int kReceiveChunk = 1023;
+    // A reply may not grow beyond this: a server that sends without end must not exhaust memory.
+    static constexpr size_t kMaxReply = 64u * 1024u * 1024u;
+    // A receive that keeps getting a byte just inside each time-out still ends after this many
+    // receive time-outs in all.
+    static constexpr uint32_t kReceiveDeadlineFactor = 4;
+
+protected:
+    // Run once at the end of construction (the base version, since no derived part exists yet).
+    virtual bool OnInit() { return true; }
+    // Called when a GET failed, after ErrorCode and ErrorMessage are set.
+    virtual void OnError();
+    // Called when a GET succeeded, with the reply holding the bytes.
+    virtual void OnComplete();
+
+private:
+    bool ReceiveReply();
+    void CloseSocket();
+
+    plat::ISocketApi& Sockets;
+    bool Started = false;
+    plat::SocketHandle Socket = plat::kNoSocket;
+    std::string HostName;         // the URL's host in direct mode, the proxy in proxy mode
+    std::string RequestTarget;    // what follows "GET " in the request line
+    std::string HostAddressText;  // the URL's host, read as a dotted quad when the lookup fails
+    uint32_t RemoteAddress = 0;   // host byte order
+
+    char* ReplyBlock = nullptr;
+    size_t ReplySize = 0;
+    size_t ReplyCapacity = 0;
+};
+
+// The client the system uses: keeps the outcome as texts.
+class CHttpTextClient : public CHttpClient {
+public:
+    explicit CHttpTextClient(plat::ISocketApi& sockets = plat::SystemSockets()) : CHttpClient(sockets) {}
+    ~CHttpTextClient() override;
+
+    int32_t Status = 0;      // 1 after OnComplete, -1 after OnError
+    std::string ErrorText;   // "message (code)"
+    std::string ReplyText;   // the reply up to its first NUL byte
+
+protected:
+    void OnError() override;
+    void OnComplete() override;
+};

@@ -1,0 +1,121 @@
+// tests/engine/UrlEscapeTest.cpp — form escaping, its reverse, and the split of update URLs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/UrlEscape.h"
+
+namespace {
+
+const std::string kPlain = "qwertyuiopasdfghjklzxcvbnmQWERTYUIOPASDFGHJKLZXCVBNM1234567890";
+
+std::string Hex2(int value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string{kHex[value >> 4], kHex[value & 15]};
+}
+
+}  // namespace
+
+TEST(UrlEscape, EveryByteValueHasItsFormAndComesBack) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        all += one;
+        std::string expected;
+        if (b != 0 && kPlain.find(static_cast<char>(b)) != std::string::npos)
+            expected = one;
+        else if (b == ' ')
+            expected = "+";
+        else
+            expected = "%" + Hex2(b);
+        EXPECT_EQ(expected, UrlEscape(one)) << "byte " << b;
+        EXPECT_EQ(one, UrlUnescape(UrlEscape(one))) << "byte " << b;
+    }
+    // The whole range at once, and twice over so escapes follow escapes and plain runs.
+    EXPECT_EQ(all, UrlUnescape(UrlEscape(all)));
+    EXPECT_EQ(all + all, UrlUnescape(UrlEscape(all + all)));
+    // 62 letters and digits stay, the blank becomes "+", the other 193 bytes take three characters.
+    EXPECT_EQ(62u + 1u + 3u * 193u, UrlEscape(all).size());
+}
+
+TEST(UrlEscape, KnownForms) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a b+c", "a+b%2Bc"},
+        {"\t", "%09"},
+        {":", "%3A"},
+        {"\xE9", "%E9"},
+        {"\xFF", "%FF"},
+        {"user@example.net", "user%40example%2Enet"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, UrlEscape(c.in)) << "input '" << c.in << "'";
+}
+
+TEST(UrlUnescape, OddInputsNeverReadPastTheEnd) {
+    // Each escape takes the two characters after its escape character, blanks first skipped, hex
+    // read up to the first other character; what cannot be read counts as 0.
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a+b%2Bc", "a b+c"},
+        {"%41bc", "Abc"},
+        {"%e9", "\xE9"},
+        {"%4", "\x04"},
+        {"%", std::string(1, '\0')},
+        {"abc%", std::string("abc\0", 4)},
+        {"%zz", std::string(1, '\0')},
+        {"%4z1", "\x04" "1"},
+        {"% 9x", "\x09x"},
+        {"%%41", std::string("\0" "1", 2)},
+        {"a.b", "a\x0b"},
+        {"+++", "   "},
+        {"%FFx", "\xFFx"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, UrlUnescape(c.in)) << "input '" << c.in << "'";
+}
+
+TEST(SplitUrl, Cases) {
+    const struct {
+        std::string url, host, path, user, password;
+    } cases[] = {
+        {"http://u%3Ax:p%40ss@host.example/path?q=1", "host.example", "/path?q=1", "u:x", "p@ss"},
+        {"http://my+host:pw@upd.example/", "upd.example", "/", "my host", "pw"},
+        // An "@" in the query is no user information; the URL stays whole.
+        {"http://cgi.example/web?Email=a@b.example&x=1", "cgi.example", "/web?Email=a@b.example&x=1", "", ""},
+        // No "/" after the host: the whole remainder is the path.
+        {"http://host.example", "", "host.example", "", ""},
+        {"http://u:p@host.example", "", "host.example", "u", "p"},
+        // A user without ":" is taken whole, even when a port follows the "@".
+        {"http://user@host.example/p", "host.example", "/p", "user", ""},
+        {"http://user@host.example:8080/p", "host.example:8080", "/p", "user", ""},
+        {"http://:@h/", "h", "/", "", ""},
+        {"", "", "", "", ""},
+        {"http", "", "", "", ""},
+        {"a@b/c", "b", "/c", "", ""},
+    };
+    for (const auto& c : cases) {
+        CUrlParts parts = SplitUrl(c.url);
+        EXPECT_EQ(c.host, parts.Host) << c.url;
+        EXPECT_EQ(c.path, parts.Path) << c.url;
+        EXPECT_EQ(c.user, parts.User) << c.url;
+        EXPECT_EQ(c.password, parts.Password) << c.url;
+    }
+}
+
+TEST(SplitUrl, JoinedAgainGivesTheUrlWithoutItsUserPart) {
+    const struct {
+        std::string url, joined;
+    } cases[] = {
+        {"http://host.example", "http://host.example"},
+        {"http://host.example/a/b?c=d@e", "http://host.example/a/b?c=d@e"},
+        {"http://u:p@host.example/a", "http://host.example/a"},
+        {"http://u:p@host.example", "http://host.example"},
+    };
+    for (const auto& c : cases) {
+        CUrlParts parts = SplitUrl(c.url);
+        EXPECT_EQ(c.joined, "http://" + parts.Host + parts.Path) << c.url;
+    }
+}

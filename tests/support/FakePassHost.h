@@ -1,0 +1,58 @@
+// tests/support/FakePassHost.h — CFakePassHost: an IPassHost that records every call in order.
+// The worker of a pass calls it while the test thread reads it: every member is thread-safe.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/PassHost.h"
+
+class CFakePassHost : public IPassHost {
+public:
+    // One recorded call. Text forms, as Trace() gives them:
+    //   "WriteLog: <message>", "BeginEnd: <begin>", "UpdateDisplay: <mode>",
+    //   "RowText <row>: <text>", "RowIcon <row>: <image>", "TrayIcon <state>: <tip>",
+    //   "Mail: <subject>", "ReadLastUpdate", "WriteLastUpdate: <when>"
+    struct CCall {
+        enum EKind { WriteLog, BeginEnd, UpdateDisplay, RowText, RowIcon, TrayIcon, Mail, ReadLastUpdate, WriteLastUpdate };
+        EKind Kind = WriteLog;
+        int64_t Number = 0;  // begin, mode, row, state or time, as the kind has it
+        int Value = 0;       // the image of RowIcon
+        std::string Text;    // message, row text, tip or mail subject
+        std::string Body;    // the mail's text
+        std::string ToString() const;
+    };
+
+    void WriteLog(const std::string& message) override;
+    void PostBeginEnd(int begin) override;
+    void PostUpdateDisplay(int mode) override;
+    void PostRowText(int row, const std::string& text) override;
+    void PostRowIcon(int row, int image) override;
+    void SetTrayIcon(int state, const std::string& tip) override;
+    void SendNotificationMail(const std::string& subject, const std::string& text) override;
+    int64_t ReadLastUpdate() override;
+    void WriteLastUpdate(int64_t when) override;
+
+    std::vector<CCall> Calls() const;
+    // Every call as text, in order.
+    std::vector<std::string> Trace() const;
+    // Only the calls of one kind, as text.
+    std::vector<std::string> Trace(CCall::EKind kind) const;
+    std::vector<std::string> LogLines() const;
+    void Clear();
+
+    // The stored "LastUpdate"; WriteLastUpdate changes it.
+    void SetLastUpdate(int64_t when);
+    // Run (outside the lock) inside SendNotificationMail, e.g. to take time or count.
+    void OnMail(std::function<void(const std::string& subject, const std::string& text)> action);
+
+private:
+    void Record(CCall call);
+
+    mutable std::mutex Mutex;
+    std::vector<CCall> Recorded;  // guarded by Mutex
+    int64_t LastUpdate = 0;       // guarded by Mutex
+    std::function<void(const std::string&, const std::string&)> MailAction;  // guarded by Mutex
+};

@@ -1,0 +1,34 @@
+// tests/support/LoopbackProxy.h — CLoopbackProxy: a forwarding HTTP proxy on 127.0.0.1 for
+// absolute-URI requests ("GET http://127.0.0.1:<port>/path HTTP/1.0"). It only forwards to
+// loopback hosts given as dotted quads, and records what it got and what it forwarded.
+// Built and read by the test thread; serves on its own thread.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/ServerLoop.h"
+
+class CLoopbackProxy {
+public:
+    // keepClientOpen: after relaying the reply, keep the client's connection open until the
+    // client closes (as a proxy honouring "Proxy-Connection: Keep-Alive" may).
+    explicit CLoopbackProxy(bool keepClientOpen = false);
+    ~CLoopbackProxy();
+
+    uint16_t Port() const { return Loop->Port(); }
+    // Each request as the client sent it, and as forwarded (origin-form request line, no
+    // Proxy-Connection line).
+    std::vector<std::string> Received() const;
+    std::vector<std::string> Forwarded() const;
+
+private:
+    void Serve(CTestConnection& client);
+
+    bool KeepClientOpen;
+    mutable std::mutex Mutex;
+    std::vector<std::string> Received_;   // guarded by Mutex
+    std::vector<std::string> Forwarded_;  // guarded by Mutex
+    std::unique_ptr<CServerLoop> Loop;
+};

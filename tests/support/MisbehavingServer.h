@@ -1,0 +1,46 @@
+// tests/support/MisbehavingServer.h — CMisbehavingServer: an HTTP peer on 127.0.0.1 that breaks
+// the rules in one chosen way, for every connection. Built and read by the test thread.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/ServerLoop.h"
+
+enum class EMisbehaviour {
+    NeverAnswers,        // reads the request, then stays silent until the client gives up
+    ResetsAfterSending,  // sends a reply without Content-Length, then resets the connection
+    ClosesWithoutByte,   // reads the request and closes without sending anything
+    SendsNulByte,        // a reply whose body holds a NUL byte: "HTTP/1.0 200 OK\r\n\r\nbefore\0after"
+    SendsBulk,           // a header and BulkBytes of body without Content-Length, then closes
+    Drips,               // a header, then one byte every DripIntervalMs until the client closes
+};
+
+class CMisbehavingServer {
+public:
+    explicit CMisbehavingServer(EMisbehaviour kind, size_t bulkBytes = 50000000, int dripIntervalMs = 100);
+    ~CMisbehavingServer();
+
+    uint16_t Port() const { return Loop->Port(); }
+    std::string Url(const std::string& path = "/") const;
+    // What the clients sent, all connections in order.
+    std::string Received() const;
+    // Body bytes sent so far (Drips and SendsBulk).
+    size_t BodyBytesSent() const;
+
+    // The reply ResetsAfterSending sends before its reset.
+    static const char kResetReply[];
+
+private:
+    void Serve(CTestConnection& connection);
+
+    EMisbehaviour Kind;
+    size_t BulkBytes;
+    int DripIntervalMs;
+    mutable std::mutex Mutex;
+    std::string Received_;   // guarded by Mutex
+    size_t BodySent = 0;     // guarded by Mutex
+    std::unique_ptr<CServerLoop> Loop;
+};
