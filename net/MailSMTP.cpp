@@ -1,0 +1,223 @@
+// net/MailSMTP.cpp — the SMTP dialogue of CMailSMTP (RFC 5321, without extensions or
+// authentication). The composer half lives in MimeComposer.cpp.
+#include "net/MailSMTP.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/TempFile.h"
+#include "platform/TimeZone.h"
+
+const char* const kSmtpNoHost = "Remote Host is not set.";
+const char* const kSmtpNoSocket = "Unable to create socket.";
+const char* const kSmtpNoConnection = "Unable to connect to remote host.";
+const char* const kSmtpBadGreeting = "Unknown response from the server.";
+const char* const kSmtpHeloRefused = "Unable to initialize conversation with server.";
+const char* const kSmtpNoSender = "Unknown sender.";
+const char* const kSmtpNoRecipients = "No recipients.";
+const char* const kSmtpSenderRefused = "Error submitting sender address.";
+const char* const kSmtpRecipientsRefused = "Non of the recipients were accepted by server.";
+const char* const kSmtpTempFile = "Unable to open/create Temp File.";
+const char* const kSmtpDataRefused = "Error initiating message transmition.";
+const char* const kSmtpSendFailed = "Error while sending message.";
+const char* const kDefaultMailer = "Orvex CMailSMTP Class v.1";
+
+namespace {
+
+int ExpectedCode(int step) {
+    switch (step) {
+    case kStepGreeting: return 220;
+    case kStepHelo: return 250;
+    case kStepMailFrom: return 250;
+    case kStepRcptTo: return 250;
+    case kStepData: return 354;
+    case kStepEndOfData: return 250;
+    default: return -1;
+    }
+}
+
+// The number at the start of a reply, read as atoi reads it (no digits: 0).
+int LeadingCode(const std::string& reply) {
+    size_t i = 0;
+    while (i < reply.size() && (reply[i] == ' ' || reply[i] == '\t')) ++i;
+    int code = 0;
+    for (; i < reply.size() && reply[i] >= '0' && reply[i] <= '9' && code < 100000; ++i) code = code * 10 + (reply[i] - '0');
+    return code;
+}
+
+// Where the whole reply at the start of buffer ends (one past its last line's LF), or npos when
+// its last line has not arrived yet. A line "ddd-..." announces more lines (RFC 5321 4.2.1);
+// any other complete line is the last one.
+size_t ReplyEnd(const std::string& buffer) {
+    size_t start = 0;
+    while (start < buffer.size()) {
+        const size_t lf = buffer.find('\n', start);
+        if (lf == std::string::npos) return std::string::npos;
+        const bool continued = lf - start >= 4 && buffer[start + 3] == '-' && buffer[start] >= '0' && buffer[start] <= '9' &&
+                               buffer[start + 1] >= '0' && buffer[start + 1] <= '9' && buffer[start + 2] >= '0' &&
+                               buffer[start + 2] <= '9';
+        if (!continued) return lf + 1;
+        start = lf + 1;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+CMailSMTP::CMailSMTP(plat::ISocketApi& sockets) : Socket(sockets) {}
+
+CMailSMTP::~CMailSMTP() {
+    Disconnect();
+}
+
+bool CMailSMTP::FailStep(const char* message) {
+    ErrorText = message;
+    return false;
+}
+
+bool CMailSMTP::SendCommand(const std::string& command) {
+    const bool sent = Socket.SendAll(command, TimeoutMs);
+    LastTimedOut = !sent && Socket.TimedOut();
+    return sent;
+}
+
+bool CMailSMTP::ReadReply(int step) {
+    Reply.clear();
+    LastTimedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    size_t end = ReplyEnd(Pending);
+    char buffer[1024];
+    while (end == std::string::npos) {
+        if (Pending.size() > kSmtpMaxReply) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            LastTimedOut = true;
+            return false;
+        }
+        const int n = Socket.Receive(buffer, sizeof buffer, static_cast<uint32_t>(left.count()));
+        if (n < 0) {
+            LastTimedOut = Socket.TimedOut();
+            return false;
+        }
+        if (n == 0) {
+            // The server closed: what came before the close is all the reply there will be.
+            if (Pending.empty()) return false;
+            end = Pending.size();
+            break;
+        }
+        Pending.append(buffer, static_cast<size_t>(n));
+        end = ReplyEnd(Pending);
+    }
+    Reply = Pending.substr(0, end);
+    Pending.erase(0, end);
+    return LeadingCode(Reply) == ExpectedCode(step);
+}
+
+std::string CMailSMTP::HeloName() {
+    const std::string local = Socket.LocalAddressText();
+    uint32_t address = 0;
+    if (local.empty() || !Socket.Sockets().ParseAddress(local, address) || address == 0) return std::string();
+    std::string name;
+    if (Socket.Sockets().ReverseLookup(address, name) && !name.empty()) return name;
+    // Without a reverse name the address literal (RFC 5321 4.1.3) keeps HELO acceptable.
+    return "[" + local + "]";
+}
+
+bool CMailSMTP::Connect() {
+    if (Connected) Disconnect();
+    LastTimedOut = false;
+    Pending.clear();
+    if (Host.empty()) return FailStep(kSmtpNoHost);
+    if (!Socket.Create()) return FailStep(kSmtpNoSocket);
+    if (!Socket.Connect(Host, Port)) {
+        Socket.Close();
+        return FailStep(kSmtpNoConnection);
+    }
+    if (!ReadReply(kStepGreeting)) {
+        Socket.Close();
+        return FailStep(kSmtpBadGreeting);
+    }
+    if (!SendCommand("HELO " + HeloName() + "\r\n") || !ReadReply(kStepHelo)) {
+        Socket.Close();
+        return FailStep(kSmtpHeloRefused);
+    }
+    Connected = true;
+    return true;
+}
+
+void CMailSMTP::Disconnect() {
+    if (!Connected) return;
+    SendCommand("quit\r\n");
+    Socket.Close();
+    Connected = false;
+    Pending.clear();
+}
+
+bool CMailSMTP::StreamFile(std::FILE* file) {
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    const uint64_t total = length > 0 ? static_cast<uint64_t>(length) : 0;
+    std::rewind(file);
+    uint64_t sent = 0;
+    char block[kSmtpBlockSize];
+    for (;;) {
+        const size_t n = std::fread(block, 1, sizeof block, file);
+        if (n > 0) {
+            // The bytes go out unchanged: the composer never starts a line with '.', so no
+            // dot-stuffing is needed.
+            if (!SendCommand(std::string(block, n))) return false;
+            sent += n;
+        }
+        if (Progress) Progress->OnBytesSent(sent, total);
+        if (n < sizeof block) break;
+    }
+    return true;
+}
+
+bool CMailSMTP::SendMessage(CMimeMessage& message) {
+    if (!Connected && !Connect()) return false;
+    LastTimedOut = false;
+    if (message.SenderAddress.empty()) return FailStep(kSmtpNoSender);
+    if (message.RecipientCount() == 0) return FailStep(kSmtpNoRecipients);
+    if (Mailer.empty()) Mailer = kDefaultMailer;
+
+    if (!SendCommand("MAIL FROM:<" + message.SenderAddress + ">\r\n") || !ReadReply(kStepMailFrom))
+        return FailStep(kSmtpSenderRefused);
+
+    bool anyAccepted = false;
+    for (int i = 0; i < message.RecipientCount(); ++i) {
+        std::string address, name;
+        int kind = 0;
+        message.GetRecipient(i, address, name, kind);
+        if (!SendCommand("RCPT TO:<" + address + ">\r\n")) break;
+        if (ReadReply(kStepRcptTo)) {
+            anyAccepted = true;
+        } else if (Reply.empty()) {
+            // No reply at all (time-out or close): a later recipient would get none either.
+            break;
+        }
+    }
+    if (!anyAccepted) return FailStep(kSmtpRecipientsRefused);
+
+    std::FILE* file = nullptr;
+    std::string path;
+    const auto dropFile = [&]() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        if (!path.empty()) plat::RemoveFile(path);  // a file that will not go is left behind
+    };
+    if (!ComposeMessage(message, file, path)) {
+        dropFile();
+        return false;
+    }
+    if (!SendCommand("DATA\r\n") || !ReadReply(kStepData)) {
+        dropFile();
+        return FailStep(kSmtpDataRefused);
+    }
+    const bool streamed = StreamFile(file);
+    dropFile();
+    if (!streamed) return FailStep(kSmtpSendFailed);
+    if (!SendCommand("\r\n.\r\n") || !ReadReply(kStepEndOfData)) return FailStep(kSmtpSendFailed);
+    if (Progress) Progress->OnMessageAccepted();
+    return true;
+}

@@ -1,0 +1,118 @@
+// net/MailSMTP.h — CMailSMTP: one plain SMTP dialogue per object (greeting, HELO, MAIL FROM,
+// RCPT TO, DATA, the composed text, end of data, quit) and the MIME composer that writes the text
+// into a temporary file. Used by one thread from construction to destruction.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "net/MailSocket.h"
+#include "net/MimeMessage.h"
+#include "platform/Clock.h"
+#include "platform/Socket.h"
+
+// The client's fixed error texts (ErrorText after a failed operation).
+extern const char* const kSmtpNoHost;            // "Remote Host is not set."
+extern const char* const kSmtpNoSocket;          // "Unable to create socket."
+extern const char* const kSmtpNoConnection;      // "Unable to connect to remote host."
+extern const char* const kSmtpBadGreeting;       // "Unknown response from the server."
+extern const char* const kSmtpHeloRefused;       // "Unable to initialize conversation with server."
+extern const char* const kSmtpNoSender;          // "Unknown sender."
+extern const char* const kSmtpNoRecipients;      // "No recipients."
+extern const char* const kSmtpSenderRefused;     // "Error submitting sender address."
+extern const char* const kSmtpRecipientsRefused; // "Non of the recipients were accepted by server."
+extern const char* const kSmtpTempFile;          // "Unable to open/create Temp File."
+extern const char* const kSmtpDataRefused;       // "Error initiating message transmition."
+extern const char* const kSmtpSendFailed;        // "Error while sending message."
+
+// The mailer a message gets when the caller set none.
+extern const char* const kDefaultMailer;  // "Orvex CMailSMTP Class v.1"
+
+// A minute is long enough for any server that still works and bounds a stalled one.
+constexpr uint32_t kSmtpTimeoutMs = 60000;
+// The composed file is streamed to the server in blocks of this size.
+constexpr size_t kSmtpBlockSize = 4096;
+// A reply longer than this is not a reply worth waiting for: the step fails.
+constexpr size_t kSmtpMaxReply = 65536;
+
+// Steps of the dialogue, each with the reply code it expects (RFC 5321).
+enum SmtpStep { kStepGreeting = 1, kStepHelo, kStepMailFrom, kStepRcptTo, kStepData, kStepEndOfData };
+
+// Receiver of progress while the message text is streamed; the portable form of a progress
+// window. Called on the client's thread.
+class IMailProgress {
+public:
+    virtual ~IMailProgress() = default;
+    // After each block read from the composed file (also the last, possibly empty, one).
+    virtual void OnBytesSent(uint64_t sent, uint64_t total) = 0;
+    // When the server has accepted the message.
+    virtual void OnMessageAccepted() = 0;
+};
+
+// The value of a Date header: "%a, %d %b %Y %H:%M:%S" of the local time that belongs to utc and
+// bias (UTC minus local, in minutes), English names, followed by the zone.
+std::string MailDateText(int64_t utc, int bias);
+// The zone of a Date header from a bias: " +0530", " -0400", " +0000".
+std::string FormatZone(int bias);
+
+class CMailSMTP {
+public:
+    explicit CMailSMTP(plat::ISocketApi& sockets = plat::SystemSockets());
+    // Runs Disconnect (which sends "quit") when the connection is still open.
+    virtual ~CMailSMTP();
+    CMailSMTP(const CMailSMTP&) = delete;
+    CMailSMTP& operator=(const CMailSMTP&) = delete;
+
+    std::string ErrorText;  // the last failure; a success does not clear it
+    int32_t Port = 25;
+    std::string Host;       // name or dotted quad
+    std::string Mailer;     // X-Mailer and the boundaries; blanks become '_' when composing
+    IMailProgress* Progress = nullptr;
+    // Where the composed file is created; empty: the system's temporary folder.
+    std::string TempDirectory;
+    // The Date line's sources; tests fix both.
+    const plat::IClock* Clock = &plat::SystemClock();
+    std::function<int()> ZoneBias;  // empty: the system's zone
+
+    // Bounds every receive and send; a step that runs out fails with its own message.
+    void SetTimeout(uint32_t ms) { TimeoutMs = ms; }
+    // True when the last failed step ran out of time (rather than getting a wrong reply).
+    bool TimedOut() const { return LastTimedOut; }
+    bool IsConnected() const { return Connected; }
+    // The last reply read, whole (all its lines); empty after a failed read.
+    const std::string& LastReply() const { return Reply; }
+
+    // Greeting and HELO. False with ErrorText set; the socket is then closed.
+    [[nodiscard]] bool Connect();
+    // Sends one message over the connection (connecting first if needed). False with ErrorText
+    // set; the connection stays as it was. The composed file is deleted on every path.
+    [[nodiscard]] bool SendMessage(CMimeMessage& message);
+    // Sends "quit" and closes; nothing when not connected. The answer is not read.
+    void Disconnect();
+    // Reads one whole reply (up to the line whose code is not followed by '-') within the
+    // time-out and tells whether its code is the one expected for the step.
+    bool ReadReply(int step);
+
+    // The composer. Creates a unique "smt" file and writes the whole message into it; the file is
+    // left open at its end and its path returned. False with "Unable to open/create Temp File."
+    // when it cannot be created (path is then set when a file was made but could not be opened).
+    [[nodiscard]] bool ComposeMessage(CMimeMessage& message, std::FILE*& file, std::string& path);
+    // The text parts of the body; boundary null: the alternative boundary.
+    std::string ComposeTextParts(const CMimeMessage& message, bool topLevel, const std::string* boundary = nullptr);
+    // The declared type of a file by its extension; "application/octet-stream" when unknown.
+    std::string ContentTypeForFile(const std::string& path);
+
+private:
+    bool SendCommand(const std::string& command);
+    bool FailStep(const char* message);
+    std::string HeloName();
+    bool StreamFile(std::FILE* file);
+
+    CMailSocket Socket;
+    bool Connected = false;
+    uint32_t TimeoutMs = kSmtpTimeoutMs;
+    bool LastTimedOut = false;
+    std::string Pending;  // bytes received after the end of the last reply
+    std::string Reply;
+};
