@@ -112,8 +112,11 @@ std::string ScramblePassword(const std::string& password) {
 std::string DescramblePassword(const std::string& stored) {
     std::string password;
     for (unsigned char c : stored) {
-        if (c == '\0') break;
-        password += static_cast<char>(static_cast<unsigned char>(c + kScrambleOffset));
+        const unsigned char plain = static_cast<unsigned char>(c + kScrambleOffset);
+        // A stored byte 196 gives a plain zero, which ends the password as the zero ends the
+        // stored form.
+        if (c == '\0' || plain == '\0') break;
+        password += static_cast<char>(plain);
     }
     return password;
 }
@@ -288,7 +291,7 @@ bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CA
         return false;
     }
     if (BeforeReplace && !BeforeReplace()) return false;
-    if (!plat::ReplaceFile(temp, target)) {
+    if (!plat::ReplaceFileAtomically(temp, target)) {
         plat::RemoveFile(temp);
         return false;
     }

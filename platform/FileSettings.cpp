@@ -108,7 +108,7 @@ void CFileSettings::Write(const std::string& name, const std::string& value) {
     const std::string dir = DirOf(Path);
     if (!EnsureDirectory(dir)) return;
     const std::string temp = Path + ".tmp";
-    if (!WriteFileDurably(temp, text.str()) || !ReplaceFile(temp, Path)) RemoveFile(temp);
+    if (!WriteFileDurably(temp, text.str()) || !ReplaceFileAtomically(temp, Path)) RemoveFile(temp);
 }
 
 }  // namespace plat

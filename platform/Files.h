@@ -40,7 +40,7 @@ bool WriteFileDurably(const std::string& path, const std::string& bytes);
 // Puts from in place of to in one step (to may exist) and makes the change durable: MoveFileExA
 // with replace-existing and write-through; rename and a flush of the directory on POSIX.
 // On failure to is untouched.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool ReplaceFileAtomically(const std::string& from, const std::string& to);
 
 // Renames from to to only when to does not exist yet; false otherwise (nothing changed).
 bool RenameNoReplace(const std::string& from, const std::string& to);

@@ -92,7 +92,7 @@ bool WriteFileDurably(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool ReplaceFileAtomically(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     SyncDir(ParentDir(to));
     return true;

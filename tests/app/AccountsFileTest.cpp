@@ -320,6 +320,18 @@ TEST(AccountsFileLayout, DamagedAndHostileInput) {
         EXPECT_EQ("only", a[0].UserName);
     }
 
+    // A stored byte 196 descrambles to a zero: the password ends there, as it would in a C string,
+    // so a save and a load give the same password back.
+    std::string oldRecord = OldRecord(1, "u", "", "", 0, 1);
+    oldRecord[259] = 'A' - 60;
+    oldRecord[260] = static_cast<char>(196);
+    oldRecord[261] = 'B' - 60;
+    SettingsRecord r196;
+    std::vector<CAccount> a196;
+    ASSERT_TRUE(ReadAccountsBytes(Header(1, 1) + oldRecord, r196, a196));
+    ASSERT_EQ(1u, a196.size());
+    EXPECT_EQ("A", a196[0].Password);
+
     // Not an accounts file: false, nothing touched.
     struct Case {
         std::string Bytes;

@@ -1,0 +1,72 @@
+// tests/platform/FilesTest.cpp — the file operations: program folder, probes, replace, rename
+// aside, appending text.
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+TEST(Files, ProgramDirEndsInASeparatorAndHoldsTheTests) {
+    const std::string dir = plat::ProgramDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\') << dir;
+    EXPECT_TRUE(plat::PathExists(dir + "platform_tests") ||
+                plat::PathExists(dir + "platform_tests.exe"))
+        << dir;
+    EXPECT_TRUE(plat::IsDirectoryWritable(dir));
+    const std::string user = plat::UserDataDir();
+    EXPECT_TRUE(user.empty() || user.back() == '/' || user.back() == '\\') << user;
+}
+
+TEST(Files, ReplaceRenameAsideAndProbe) {
+    CScratchDir dir;
+    EXPECT_TRUE(plat::IsDirectoryWritable(dir.Path()));
+    EXPECT_FALSE(plat::IsDirectoryWritable(dir.Path() + "missing/"));
+    ASSERT_TRUE(plat::EnsureDirectory(dir.Path() + "a/b/c/"));
+    EXPECT_TRUE(plat::PathExists(dir.Path() + "a/b/c"));
+
+    const std::string target = dir.Path() + "target";
+    ASSERT_TRUE(plat::WriteFileDurably(target, "old"));
+    ASSERT_TRUE(plat::WriteFileDurably(target + ".tmp", std::string("new\0bytes", 9)));
+    ASSERT_TRUE(plat::ReplaceFileAtomically(target + ".tmp", target));
+    EXPECT_EQ(std::string("new\0bytes", 9), ReadBytes(target));
+    EXPECT_FALSE(plat::PathExists(target + ".tmp"));
+    EXPECT_FALSE(plat::ReplaceFileAtomically(target + ".missing", target));
+    EXPECT_EQ(9u, ReadBytes(target).size());
+
+    ASSERT_TRUE(plat::WriteFileDurably(dir.Path() + "taken", "taken"));
+    EXPECT_FALSE(plat::RenameNoReplace(target, dir.Path() + "taken"));
+    EXPECT_EQ("taken", ReadBytes(dir.Path() + "taken"));
+    EXPECT_TRUE(plat::RenameNoReplace(target, dir.Path() + "aside"));
+    EXPECT_FALSE(plat::PathExists(target));
+    EXPECT_EQ(9u, ReadBytes(dir.Path() + "aside").size());
+}
+
+TEST(Files, InputFileTellsMissingFromUnreadable) {
+    CScratchDir dir;
+    plat::CInputFile file;
+    EXPECT_EQ(plat::CInputFile::kMissing, file.Open(dir.Path() + "none"));
+    EXPECT_EQ(plat::CInputFile::kFailed, file.Open(dir.Sub("folder", true)));
+    ASSERT_TRUE(WriteBytes(dir.Path() + "data", "0123456789"));
+    ASSERT_EQ(plat::CInputFile::kOpened, file.Open(dir.Path() + "data"));
+    char buffer[8];
+    EXPECT_EQ(8u, file.Read(buffer, 8));
+    EXPECT_EQ(2u, file.Read(buffer, 8));
+    EXPECT_EQ(0u, file.Read(buffer, 8));
+}
+
+TEST(Files, AppendTextKeepsWhatIsThereAndWritesTextMode) {
+    CScratchDir dir;
+    const std::string path = dir.Path() + "log";
+    ASSERT_TRUE(plat::AppendText(path, "a\n"));
+    ASSERT_TRUE(plat::AppendText(path, "b\nc\n"));
+#ifdef _WIN32
+    EXPECT_EQ("a\r\nb\r\nc\r\n", ReadBytes(path));
+#else
+    EXPECT_EQ("a\nb\nc\n", ReadBytes(path));
+#endif
+    EXPECT_FALSE(plat::AppendText(dir.Path() + "missing/log", "x"));
+}
+
+}  // namespace
