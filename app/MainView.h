@@ -60,6 +60,8 @@ public:
     virtual void Hide() = 0;
     virtual void BringToFront() = 0;   // top of the z-order and foreground
     virtual void ShowMessage(const std::string& text, EMessageKind kind) = 0;  // modal, titled "Orvex's Ulmeta"
+    // Puts the text on the clipboard as plain text; failures are silent.
+    virtual void CopyText(const std::string& text) = 0;
 
     // The options sheet on a copy of the settings; true when it ended with OK (the copy then holds
     // the accepted values). Modal: returns when the sheet is closed.

@@ -6,6 +6,7 @@
 
 #include "engine/IpText.h"
 #include "engine/ServiceTable.h"
+#include "engine/UpdateCycle.h"
 
 const char* const kWaitForUpdateText = "Please wait for update to finish.";
 
@@ -17,10 +18,6 @@ const char* const kCaptionCancel = "Cancel";
 const char* const kCaptionStopping = "Stopping";
 const char* const kCaptionStartUpdating = "Start Updating";
 
-// The smallest and largest check intervals, in minutes, that make a sensible schedule: below 5 the
-// providers would be asked too often; 999999 is the most the options page lets one type.
-constexpr int32_t kMinCheckInterval = 5;
-constexpr int32_t kMaxCheckInterval = 999999;
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMsPerSecond = 1000;
 // The first check comes this many seconds after start, plus the delay of the command line.
@@ -32,12 +29,6 @@ uint32_t ClampTimerPeriod(int64_t periodMs) {
     if (periodMs < 0) return 0;
     if (periodMs > kMaxTimerPeriodMs) return static_cast<uint32_t>(kMaxTimerPeriodMs);
     return static_cast<uint32_t>(periodMs);
-}
-
-int32_t UsableCheckInterval(int32_t minutes) {
-    if (minutes < kMinCheckInterval) return kMinCheckInterval;
-    if (minutes > kMaxCheckInterval) return kMaxCheckInterval;
-    return minutes;
 }
 
 CMainWindow::CMainWindow(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
@@ -408,6 +399,15 @@ void CMainWindow::OnShow() {
     View.ShowNormal();
 }
 
+void CMainWindow::OnCopyIpAddress() {
+    uint32_t lastIp = 0;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        lastIp = State.Settings.Record.LastIP;
+    }
+    View.CopyText(IpToText(lastIp));
+}
+
 void CMainWindow::OnEndSession() {
     if (ShutDown) return;
     if (State.Idle) {
@@ -441,5 +441,5 @@ int64_t CMainWindow::IntervalPeriodMs() const {
         std::lock_guard<std::mutex> lock(State.Mutex);
         minutes = State.Settings.Record.CheckInterval;
     }
-    return static_cast<int64_t>(UsableCheckInterval(minutes)) * kMsPerMinute;
+    return static_cast<int64_t>(ClampCheckInterval(minutes)) * kMsPerMinute;
 }

@@ -37,8 +37,6 @@ constexpr int kExitNotDone = 1;    // anything else
 
 // The period of a timer as the platform accepts it: below 0 becomes 0, above the maximum the maximum.
 uint32_t ClampTimerPeriod(int64_t periodMs);
-// CheckInterval in minutes as the scheduler uses it: 5 to 999999.
-int32_t UsableCheckInterval(int32_t minutes);
 
 class CMainWindow {
 public:
@@ -78,6 +76,7 @@ public:
     void OnAddAccount();    // "&Add Account"
     void OnHide();
     void OnShow();          // tray "Details"
+    void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form
     void OnEndSession();    // the user's session ends (or the native program got SIGINT/SIGTERM)
     void Shutdown();
 
@@ -86,6 +85,7 @@ public:
     bool DialUpNoticeShown() const { return DialUpNotice; }
     const std::string& VersionString() const { return Version; }
     bool HasShutDown() const { return ShutDown; }
+    bool IsIdle() const { return State.Idle; }
     // The exit status: kExitConfirmed only for a quick run whose pass confirmed every active account.
     int ExitCode() const { return ExitStatus; }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/Files.h"
 #include "platform/TempFile.h"
 #include "platform/TimeZone.h"
 

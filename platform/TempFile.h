@@ -19,7 +19,6 @@ std::string CreateUniqueFile(const std::string& directory, const std::string& pr
 // access (Windows); null on failure.
 std::FILE* OpenReadWriteTruncated(const std::string& path);
 
-// Deletes a file; false when it could not be deleted.
-bool RemoveFile(const std::string& path);
+// Deleting a file: RemoveFile in platform/Files.h.
 
 }  // namespace plat

@@ -30,8 +30,4 @@ std::FILE* OpenReadWriteTruncated(const std::string& path) {
     return std::fopen(path.c_str(), "w+b");
 }
 
-bool RemoveFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
-}
-
 }  // namespace plat

@@ -28,8 +28,4 @@ std::FILE* OpenReadWriteTruncated(const std::string& path) {
     return _fsopen(path.c_str(), "w+b", _SH_DENYWR);
 }
 
-bool RemoveFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != 0;
-}
-
 }  // namespace plat

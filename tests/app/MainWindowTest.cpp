@@ -594,6 +594,18 @@ TEST_F(MainWindowTest, OptionsAcceptedAreKeptAndSavedCancelledAreNot) {
     EXPECT_FALSE(State.DialogOpen);
 }
 
+TEST_F(MainWindowTest, CopyIpAddressCopiesTheDottedLastIp) {
+    Start();
+    Window.OnCopyIpAddress();
+    EXPECT_EQ("0.0.0.0", View.Clipboard) << "before any detection";
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings.Record.LastIP = 0x5DB8D822;
+    }
+    Window.OnCopyIpAddress();
+    EXPECT_EQ("93.184.216.34", View.Clipboard);
+}
+
 TEST_F(MainWindowTest, FailedThreadStartLeavesTheWindowIdle) {
     Start();
     Passes.Answer = false;

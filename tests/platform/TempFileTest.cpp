@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ContentTypes.h"
+#include "platform/Files.h"
 #include "platform/TempFile.h"
 #include "support/TempDir.h"
 

@@ -92,6 +92,7 @@ public:
         Messages.push_back({text, kind});
         Record.Add("view.Message " + text);
     }
+    void CopyText(const std::string& text) override { Clipboard = text; }
     bool RunOptionsSheet(CSettings& settings) override {
         Record.Add("view.Options");
         if (OnOptions) OnOptions(settings);
@@ -126,6 +127,7 @@ public:
     int AddressMethod = 0;
     bool Visible = false;
     std::vector<CMessage> Messages;
+    std::string Clipboard;
     bool OptionsAnswer = false;
     std::function<void(CSettings&)> OnOptions;  // runs while the sheet is "open"
     bool AddAnswer = false;
