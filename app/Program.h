@@ -4,7 +4,7 @@
 
 #include "engine/PassContext.h"
 
-// The single-instance lock: the named mutex on Windows, the name of the lock file on POSIX.
+// The single-instance mutex of the Windows program.
 extern const char* const kInstanceLockName;  // "ULMETA-{E79BC7E0-9A59-11d4-B63B-00A0CC3C055B}"
 
 // The body of a pass's worker thread: RunCheckPass with the door every thread entry has: nothing
