@@ -58,6 +58,8 @@ until mapped; do
   [ "$(date +%s)" -ge "$deadline" ] && { echo "window not shown after the second start" >>"$OUT/second.err"; break; }
   sleep 0.1
 done
+# Only for the picture: let the window paint before it is taken (nothing waits on this).
+sleep 1
 import -window root "$SHOTS/after-second-start.png" 2>/dev/null
 kill -0 "$FIRST" 2>/dev/null || echo "the first copy ended" >>"$OUT/second.err"
 # The end of the session: the first copy is idle, so it exits as "Exit" would.
