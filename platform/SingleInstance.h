@@ -16,7 +16,7 @@ public:
     // Takes the lock called `name`; true when no other holder exists. Windows: a named mutex
     // created without initial ownership; it already existing or access being denied means another
     // copy runs. POSIX: an exclusive flock on a file; `name` is a path when it holds a "/", else a
-    // file "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else ~/.local/share/ulmeta).
+    // file "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else the user's data folder).
     // A lock that cannot be created at all (no such folder) counts as taken, so no copy runs twice.
     bool Acquire(const std::string& name);
     // The file the POSIX lock uses for `name`; empty on Windows.

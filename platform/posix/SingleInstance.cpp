@@ -1,6 +1,8 @@
 // platform/posix/SingleInstance.cpp — the per-user lock file of the native program. UI thread.
 #include "platform/SingleInstance.h"
 
+#include "platform/Files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,8 +32,8 @@ std::string CInstanceLock::LockPath(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') return std::string(runtime) + "/" + name + ".lock";
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/') return std::string(home) + "/.local/share/ulmeta/" + name + ".lock";
+    const std::string data = UserDataDir();
+    if (!data.empty()) return data + name + ".lock";
     return "/tmp/" + name + "-" + std::to_string(static_cast<long>(getuid())) + ".lock";
 }
 
