@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/Files.h"
 #include "platform/TempFile.h"
 #include "platform/TimeZone.h"
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/Files.h"  // RemoveFile
+
 namespace plat {
 
 // The system's temporary folder, ending in its path separator; empty when the system has none.
@@ -18,7 +20,5 @@ std::string CreateUniqueFile(const std::string& directory, const std::string& pr
 // Opens an existing file for reading and writing in binary mode, emptied, others denied write
 // access (Windows); null on failure.
 std::FILE* OpenReadWriteTruncated(const std::string& path);
-
-// Deleting a file: RemoveFile in platform/Files.h.
 
 }  // namespace plat

@@ -30,4 +30,5 @@ std::FILE* OpenReadWriteTruncated(const std::string& path) {
     return std::fopen(path.c_str(), "w+b");
 }
 
+
 }  // namespace plat

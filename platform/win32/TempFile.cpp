@@ -28,4 +28,5 @@ std::FILE* OpenReadWriteTruncated(const std::string& path) {
     return _fsopen(path.c_str(), "w+b", _SH_DENYWR);
 }
 
+
 }  // namespace plat

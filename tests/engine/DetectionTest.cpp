@@ -67,8 +67,9 @@ TEST_F(ExternalDetection, FallsThroughToTheSecondPageAndNeverAsksTheThird) {
     const auto calls = Rig.Host.Calls();
     ASSERT_EQ(Lines{"Mail: IP Changed: 10.20.30.40"}, Rig.Host.Trace(CFakePassHost::CCall::Mail));
     for (const auto& call : calls) {
-        if (call.Kind == CFakePassHost::CCall::Mail)
+        if (call.Kind == CFakePassHost::CCall::Mail) {
             EXPECT_EQ("IP address change detected at " + MailStamp(now) + ".\nNew IP: 10.20.30.40.\n", call.Body);
+        }
     }
 }
 

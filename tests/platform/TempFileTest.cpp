@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/ContentTypes.h"
-#include "platform/Files.h"
 #include "platform/TempFile.h"
 #include "support/TempDir.h"
 
