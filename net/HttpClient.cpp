@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "engine/IpText.h"
@@ -173,8 +173,6 @@ CHttpClient::CHttpClient(plat::ISocketApi& sockets) : Sockets(sockets) {
 CHttpClient::~CHttpClient() {
     CloseSocket();
     if (Started) Sockets.Cleanup();
-    // The hooks free the reply; a block still held here was never handed to one.
-    std::free(ReplyBlock);
 }
 
 void CHttpClient::SetProxyHost(const std::string& name) {
@@ -189,10 +187,15 @@ void CHttpClient::CloseSocket() {
 }
 
 void CHttpClient::ReleaseReply() {
-    std::free(ReplyBlock);
-    ReplyBlock = nullptr;
-    ReplySize = 0;
-    ReplyCapacity = 0;
+    std::string().swap(ReplyBytes);
+    HaveReply = false;
+}
+
+std::string CHttpClient::TakeReply() {
+    std::string taken;
+    taken.swap(ReplyBytes);
+    HaveReply = false;
+    return taken;
 }
 
 void CHttpClient::ReportError(long code, const std::string& message) {
@@ -345,36 +348,46 @@ bool CHttpClient::ReceiveReply() {
         if (n == 0) break;
 
         const size_t size = static_cast<size_t>(n);
-        if (ReplySize + size > kMaxReply) {
+        const size_t before = ReplyBytes.size();
+        if (before + size > kMaxReply) {
             CloseSocket();
             ReportError(ENOMEM, kNoMemory);
             return false;
         }
-        if (ReplySize + size > ReplyCapacity) {
-            size_t capacity = std::max(ReplyCapacity, kFirstReplyBlock);
-            while (capacity < ReplySize + size) capacity *= 2;
-            capacity = std::min(capacity, kMaxReply);
-            char* grown = static_cast<char*>(std::realloc(ReplyBlock, capacity));
-            if (grown == nullptr) {
-                const int error = errno != 0 ? errno : ENOMEM;
+        if (before + size > ReplyBytes.capacity()) {
+            // Doubling keeps the copying linear in the reply's size; the bound caps the last step.
+            const size_t capacity = std::min(std::max({ReplyBytes.capacity() * 2, kFirstReplyBlock, before + size}), kMaxReply);
+            try {
+                ReplyBytes.reserve(capacity);
+            } catch (const std::bad_alloc&) {
                 CloseSocket();
-                ReportError(error, kNoMemory);
+                ReportError(ENOMEM, kNoMemory);
                 return false;
             }
-            ReplyBlock = grown;
-            ReplyCapacity = capacity;
         }
-        std::memcpy(ReplyBlock + ReplySize, chunk, size);
-        const size_t before = ReplySize;
-        ReplySize += size;
+        ReplyBytes.append(chunk, size);
+        HaveReply = true;
+        const char* data = ReplyBytes.data();
+        const size_t total = ReplyBytes.size();
 
         if (headerEnd == 0) {
-            headerEnd = FindHeaderEnd(ReplyBlock, ReplySize, before);
-            if (headerEnd != 0) haveLength = FindContentLength(ReplyBlock, headerEnd, expected);
+            headerEnd = FindHeaderEnd(data, total, before);
+            if (headerEnd != 0) haveLength = FindContentLength(data, headerEnd, expected);
+            // A reply that names its length gets its block at once: no regrowth, no copying.
+            if (haveLength && headerEnd + expected > ReplyBytes.capacity()) {
+                try {
+                    ReplyBytes.reserve(std::min(headerEnd + expected, kMaxReply));
+                } catch (const std::bad_alloc&) {
+                    CloseSocket();
+                    ReportError(ENOMEM, kNoMemory);
+                    return false;
+                }
+            }
         }
-        if (haveLength && ReplySize - headerEnd >= expected) break;
+        if (haveLength && total - headerEnd >= expected) break;
     }
     CloseSocket();
+    HaveReply = true;  // an empty reply is a reply too
     OnComplete();
     return true;
 }
@@ -382,11 +395,10 @@ bool CHttpClient::ReceiveReply() {
 CHttpTextClient::~CHttpTextClient() = default;
 
 void CHttpTextClient::OnComplete() {
-    const char* data = Reply();
-    const size_t length = ReplyLength();
-    const void* nul = data ? std::memchr(data, '\0', length) : nullptr;
-    const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : length;
-    ReplyText.assign(data ? data : "", textLength);
+    // Taken over, not copied: a large reply costs its size once.
+    ReplyText = TakeReply();
+    const size_t nul = ReplyText.find('\0');
+    if (nul != std::string::npos) ReplyText.resize(nul);
     Status = 1;
     CHttpClient::OnComplete();
 }

@@ -34,9 +34,9 @@ public:
     // Frees the reply block, if any; safe to call again.
     void ReleaseReply();
 
-    // The received bytes: valid from OnComplete until ReleaseReply.
-    const char* Reply() const { return ReplyBlock; }
-    size_t ReplyLength() const { return ReplySize; }
+    // The received bytes: valid from OnComplete until ReleaseReply; nullptr when none are held.
+    const char* Reply() const { return HaveReply ? ReplyBytes.data() : nullptr; }
+    size_t ReplyLength() const { return HaveReply ? ReplyBytes.size() : 0; }
 
     // Set by the owner before Get.
     uint32_t ReceiveTimeout = kDefaultTimeoutMs;  // milliseconds, the socket's receive time-out
@@ -72,6 +72,8 @@ protected:
     virtual void OnError();
     // Called when a GET succeeded, with the reply holding the bytes.
     virtual void OnComplete();
+    // Hands the reply over without copying it; the client then holds none.
+    std::string TakeReply();
 
 private:
     bool ReceiveReply();
@@ -85,9 +87,8 @@ private:
     std::string HostAddressText;  // the URL's host, read as a dotted quad when the lookup fails
     uint32_t RemoteAddress = 0;   // host byte order
 
-    char* ReplyBlock = nullptr;
-    size_t ReplySize = 0;
-    size_t ReplyCapacity = 0;
+    std::string ReplyBytes;  // exactly the bytes received; its capacity grows geometrically
+    bool HaveReply = false;
 };
 
 // The client the system uses: keeps the outcome as texts.

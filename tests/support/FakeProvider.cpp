@@ -13,12 +13,12 @@ CFakeProvider::~CFakeProvider() {
 
 void CFakeProvider::Answer(const std::string& path, const std::string& reply) {
     std::lock_guard<std::mutex> lock(Mutex);
-    Replies[path] = reply;
+    Replies[path] = std::make_shared<const std::string>(reply);
 }
 
 void CFakeProvider::AnswerOthers(const std::string& reply) {
     std::lock_guard<std::mutex> lock(Mutex);
-    OtherReply = reply;
+    OtherReply = std::make_shared<const std::string>(reply);
 }
 
 std::string CFakeProvider::Url(const std::string& path) const {
@@ -67,13 +67,13 @@ std::string CFakeProvider::TargetPath(const std::string& requestLine) {
 void CFakeProvider::Serve(CTestConnection& connection) {
     std::string request;
     connection.ReadUntil(request, "\r\n\r\n", CServerLoop::kReadLimitMs);
-    std::string reply;
+    std::shared_ptr<const std::string> reply;
     {
         std::lock_guard<std::mutex> lock(Mutex);
         Received.push_back(request);
         const auto found = Replies.find(TargetPath(RequestLine(request)));
         reply = found != Replies.end() ? found->second : OtherReply;
     }
-    connection.SendAll(reply);
+    connection.SendAll(*reply);
     connection.Close();
 }

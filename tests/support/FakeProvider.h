@@ -39,8 +39,10 @@ private:
     void Serve(CTestConnection& connection);
 
     mutable std::mutex Mutex;
-    std::map<std::string, std::string> Replies;  // guarded by Mutex
-    std::string OtherReply = "HTTP/1.0 404 Not Found\r\n\r\n";
+    // Shared, so that a large canned reply is not copied for every request.
+    std::map<std::string, std::shared_ptr<const std::string>> Replies;  // guarded by Mutex
+    std::shared_ptr<const std::string> OtherReply =
+        std::make_shared<const std::string>("HTTP/1.0 404 Not Found\r\n\r\n");  // guarded by Mutex
     std::vector<std::string> Received;           // guarded by Mutex
     std::unique_ptr<CServerLoop> Loop;
 };

@@ -71,7 +71,9 @@ void CMisbehavingServer::Serve(CTestConnection& connection) {
         }
         case EMisbehaviour::Drips: {
             if (!connection.SendAll(kHeader)) break;
-            for (;;) {
+            // Like every wait of these servers, the drip ends after the read limit, with a close.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(CServerLoop::kReadLimitMs);
+            while (std::chrono::steady_clock::now() < giveUp) {
                 // The pause between bytes is the behaviour under test, not a synchronisation.
                 std::string discard;
                 const int n = connection.ReadSome(discard, DripIntervalMs);

@@ -16,6 +16,7 @@ enum class EMisbehaviour {
     SendsNulByte,        // a reply whose body holds a NUL byte: "HTTP/1.0 200 OK\r\n\r\nbefore\0after"
     SendsBulk,           // a header and BulkBytes of body without Content-Length, then closes
     Drips,               // a header, then one byte every DripIntervalMs until the client closes
+                         // (or the read limit passes: then it closes)
 };
 
 class CMisbehavingServer {

@@ -1,0 +1,96 @@
+// tests/engine/PageFetchTest.cpp — FetchPage and FetchErrorText against loopback servers.
+// Test thread plus the servers' threads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/PageFetch.h"
+#include "support/FakeProvider.h"
+#include "support/LoopbackProxy.h"
+#include "support/LoopbackServer.h"
+#include "support/MisbehavingServer.h"
+#include "support/TestSocket.h"
+
+namespace {
+
+constexpr uint32_t kPatientTimeoutMs = 10000;
+
+TEST(PageFetch, SuccessUpperCasesAndLeavesTheErrorTextAlone) {
+    CLoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1", "HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1"});
+    CFetchSettings settings;
+    std::string reply = "stale";
+    std::string errorText = "untouched";
+    EXPECT_EQ(kFetchOk, FetchPage(settings, server.Url("/a"), reply, errorText, kPatientTimeoutMs, false, true));
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nGOOD 10.0.0.1", reply);
+    EXPECT_EQ("untouched", errorText);
+
+    EXPECT_EQ(kFetchOk, FetchPage(settings, server.Url("/b"), reply, errorText, kPatientTimeoutMs, true, false));
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1", reply);
+    ASSERT_TRUE(server.WaitForServed(2, kPatientTimeoutMs));
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_NE(std::string::npos, requests[0].find("\r\nUser-Agent: Orvex's Ulmeta ("));
+    EXPECT_NE(std::string::npos, requests[1].find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.5;"));
+}
+
+TEST(PageFetch, FailureEmptiesTheReplyAndGivesTheClientsText) {
+    const uint16_t port = UnusedLoopbackPort();
+    CFetchSettings settings;
+    std::string reply = "stale";
+    std::string errorText;
+    EXPECT_EQ(kFetchFailed, FetchPage(settings, "http://127.0.0.1:" + std::to_string(port) + "/", reply, errorText,
+                                      kPatientTimeoutMs, false, true));
+    EXPECT_EQ("", reply);
+    EXPECT_EQ(0u, errorText.find("Unable to connect. (")) << errorText;
+}
+
+TEST(PageFetch, CredentialsLeaveTheUrlForTheAuthorizationLine) {
+    CFakeProvider provider;
+    provider.Answer("/nic/update", "HTTP/1.0 200 OK\r\n\r\nok");
+    CFetchSettings settings;
+    std::string reply;
+    const std::string url = "http://us%40er:p%3Aw@127.0.0.1:" + std::to_string(provider.Port()) + "/nic/update?x=1";
+    ASSERT_EQ(kFetchOk, FetchPage(settings, url, reply, kPatientTimeoutMs)) << reply;
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nOK", reply);
+    const std::vector<std::string> requests = provider.Requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ("GET /nic/update?x=1 HTTP/1.0", CFakeProvider::RequestLine(requests[0]));
+    EXPECT_EQ("Authorization: Basic dXNAZXI6cDp3", CFakeProvider::HeaderLine(requests[0], "Authorization"));
+}
+
+TEST(PageFetch, ProxySettingsSendTheRequestThroughTheProxy) {
+    CFakeProvider provider;
+    provider.Answer("/page", "HTTP/1.0 200 OK\r\n\r\nvia proxy");
+    CLoopbackProxy proxy;
+    CFetchSettings settings;
+    settings.UseProxy = true;
+    settings.ProxyServer = "127.0.0.1";
+    settings.ProxyPort = proxy.Port();
+    std::string reply;
+    std::string errorText;
+    const std::string url = "http://127.0.0.1:" + std::to_string(provider.Port()) + "/page";
+    ASSERT_EQ(kFetchOk, FetchPage(settings, url, reply, errorText, kPatientTimeoutMs, false, true)) << errorText;
+    EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nVIA PROXY", reply);
+    const std::vector<std::string> got = proxy.Received();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ("GET " + url + " HTTP/1.0", CFakeProvider::RequestLine(got[0]));
+}
+
+TEST(PageFetch, TimeoutCapShortensEveryTimeOut) {
+    // The server stays silent for its own 10 s limit and then closes, which would be a success:
+    // only a capped time-out makes this fetch fail.
+    CMisbehavingServer server(EMisbehaviour::NeverAnswers);
+    CFetchSettings settings;
+    settings.TimeoutCapMs = 200;
+    std::string reply;
+    std::string errorText;
+    EXPECT_EQ(kFetchFailed, FetchPage(settings, server.Url("/"), reply, errorText, 30000, false, true));
+    EXPECT_EQ(0u, errorText.find("Unable to recieve. (")) << errorText;
+}
+
+TEST(PageFetch, ErrorTexts) {
+    EXPECT_EQ("No error", FetchErrorText(kFetchOk));
+    EXPECT_EQ("Unable to read web page.", FetchErrorText(kFetchFailed));
+    EXPECT_EQ("Unable to read web page.", FetchErrorText(1));
+}
+
+}  // namespace
