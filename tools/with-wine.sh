@@ -35,4 +35,7 @@ REC
   timeout 60 wine reg import "$(winepath -w "$DIR/wine-ci.reg")" >/dev/null 2>&1
   touch "$DIR/prefix.ready"
 fi
+# Start the prefix's background processes now, their output going to a file: started by the first
+# program of CMD instead, they would inherit its output and hold the caller's pipe (ctest) open.
+timeout 60 wineboot >"$DIR/wineboot-session.log" 2>&1 || true
 "$@"
