@@ -427,7 +427,7 @@ void CMainWindow::Shutdown() {
     Services.SaveSettings();
     if (!State.QuickMode) Tray.Remove();
     // A normal run ends well; a quick run tells how its pass went.
-    ExitStatus = !State.QuickMode || (PassRan && PassOutcome) ? kExitConfirmed : kExitNotDone;
+    ExitStatus = (!State.QuickMode || (PassRan && PassOutcome)) ? kExitConfirmed : kExitNotDone;
     View.Destroy(ExitStatus);
 }
 

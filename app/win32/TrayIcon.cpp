@@ -38,7 +38,7 @@ void CTrayIcon::Add(const std::string& tip) {
     SetTip(tip);
     Record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     // Results of the notification area are not checked: without it the program runs iconless.
-    Added = Shell_NotifyIconA(NIM_ADD, &Record) != FALSE;
+    Shell_NotifyIconA(NIM_ADD, &Record);
 }
 
 void CTrayIcon::Modify(int state, const std::string& tip) {
@@ -60,5 +60,4 @@ void CTrayIcon::Remove() {
     std::lock_guard<std::mutex> lock(Mutex);
     Record.uFlags = 0;
     Shell_NotifyIconA(NIM_DELETE, &Record);
-    Added = false;
 }

@@ -23,5 +23,4 @@ private:
     HINSTANCE Instance;
     std::mutex Mutex;
     NOTIFYICONDATAA Record{};
-    bool Added = false;
 };
