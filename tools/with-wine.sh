@@ -35,8 +35,7 @@ REC
   timeout 60 wine reg import "$(winepath -w "$DIR/wine-ci.reg")" >/dev/null 2>&1
   touch "$DIR/prefix.ready"
 fi
-# The first program of a new wineserver starts Wine's own background processes, which inherit its
-# output; start them here so that they never hold a pipe of the caller's (ctest reading a test
-# list would wait for its end until its time-out).
-timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Start the prefix's background processes now, their output going to a file: started by the first
+# program of CMD instead, they would inherit its output and hold the caller's pipe (ctest) open.
+timeout 60 wineboot </dev/null >"$DIR/wineboot-session.log" 2>&1 || true
 "$@"

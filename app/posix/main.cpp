@@ -1,4 +1,134 @@
-// app/posix/main.cpp — the native program's entry.
-int main() {
-    return 0;
+// app/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
+// Windows program, without windows. The main thread is the UI thread: it waits for the next timer,
+// a worker message or SIGINT/SIGTERM in one sigtimedwait, so it never wakes between timers.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppPassHost.h"
+#include "app/AppServices.h"
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/posix/ConsoleView.h"
+#include "platform/SingleInstance.h"
+#include "ui/Notifier.h"
+
+namespace {
+
+// Wakes the main thread after a worker post; blocked everywhere and only ever waited for.
+constexpr int kWakeSignal = SIGUSR1;
+// The per-user lock file: "ulmeta.lock" in the user's runtime folder.
+const char* const kNativeLockName = "ulmeta";
+
+sigset_t LoopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, kWakeSignal);
+    return set;
+}
+
+// Waits for a signal of set for at most waitMs (forever when negative); the signal, or 0 when
+// the time ran out.
+int WaitForSignal(const sigset_t& set, int64_t waitMs) {
+    for (;;) {
+        int got = 0;
+        if (waitMs < 0) {
+            got = sigwaitinfo(&set, nullptr);
+        } else {
+            timespec timeout{static_cast<time_t>(waitMs / 1000), static_cast<long>((waitMs % 1000) * 1000000)};
+            got = sigtimedwait(&set, nullptr, &timeout);
+        }
+        if (got > 0) return got;
+        if (errno == EAGAIN) return 0;
+        if (errno != EINTR) return 0;
+    }
+}
+
+int Run(int argc, char** argv) {
+    // Before any thread exists, so every thread inherits the mask and only sigtimedwait sees them.
+    const sigset_t signals = LoopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CCommandLine flags = ReadCommandLine(arguments);
+
+    plat::CInstanceLock instanceLock;
+    if (!instanceLock.Acquire(kNativeLockName)) {
+        std::fprintf(stderr, "ulmeta: already running (lock %s)\n",
+                     plat::CInstanceLock::LockPath(kNativeLockName).c_str());
+        return kExitNotDone;
+    }
+
+    CEngineState state;
+    std::unique_ptr<plat::ISettingsBackend> backend = plat::CreateSystemSettingsBackend();
+    CSettingsStore store(*backend);
+    const plat::IClock& clock = plat::SystemClock();
+    CEventLog log("", clock);
+    CAppServices services(state, store, log, clock);
+
+    CConsoleView view;
+    CNoTray tray;
+    CWorkerQueue queue;
+    const pthread_t mainThread = pthread_self();
+    queue.SetWake([mainThread] { pthread_kill(mainThread, kWakeSignal); });
+    CAppPassHost host(state, log, queue, tray, store,
+                      [&log](const std::string& server, const std::string& email, const std::string& subject,
+                             const std::string& text) {
+                          SendNotificationMail(CMailSettings{server, email},
+                                               [&log](const std::string& line) { log.WriteLog(line); }, subject, text);
+                      });
+    CPassContext context{state, host, clock, plat::SystemSockets()};
+    CThreadPassStarter passes([&context] { RunPassThread(context); });
+    CMainWindow window(state, services, view, tray, passes, clock);
+    // There are no dialogs here to finish a first run, so accounts alone make an installation.
+    window.SetQuickIgnoresFirstRun(true);
+    window.SetCommandLine(flags);
+    window.Startup();
+    context.VersionString = window.VersionString();
+
+    if (flags.QuickMode && !state.QuickMode) {
+        std::fprintf(stderr, "ulmeta: nothing to update: there are no accounts in %s\n",
+                     (services.Folders().LoadDir + kAccountsFileName).c_str());
+        return kExitNotDone;
+    }
+
+    while (!view.Done) {
+        while (std::unique_ptr<CWorkerMessage> message = queue.Take()) {
+            window.OnWorkerMessage(*message);
+            if (view.Done) break;
+        }
+        if (view.Done) break;
+        const int64_t now = MonotonicMs();
+        const std::vector<int> due = view.Timers.Due(now);
+        for (int id : due) {
+            if (view.Done) break;
+            window.OnTimer(id);
+        }
+        if (view.Done || !due.empty()) continue;
+        const int got = WaitForSignal(signals, view.Timers.WaitMs(MonotonicMs()));
+        if (got == SIGINT || got == SIGTERM) window.OnEndSession();
+    }
+    queue.Close();
+    passes.Join();
+    return view.ExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "ulmeta: stopped by an unexpected error\n");
+        return kExitNotDone;
+    }
 }

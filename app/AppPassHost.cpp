@@ -1,0 +1,58 @@
+// app/AppPassHost.cpp — what a running pass reaches outside the engine; worker thread.
+#include "app/AppPassHost.h"
+
+#include "engine/IpText.h"
+
+namespace {
+const char* const kLastUpdateName = "LastUpdate";
+}
+
+CAppPassHost::CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, ITray& tray,
+                           CSettingsStore& store, FNoticeSender sendNotice)
+    : State(state), Log(log), Road(road), Tray(tray), Store(store), SendNotice(std::move(sendNotice)) {}
+
+void CAppPassHost::WriteLog(const std::string& message) {
+    Log.WriteLog(message);
+}
+
+void CAppPassHost::PostBeginEnd(int begin) {
+    ::PostBeginEnd(Road, begin);
+}
+
+void CAppPassHost::PostUpdateDisplay(int mode) {
+    ::PostUpdateDisplay(Road, mode);
+}
+
+void CAppPassHost::PostRowText(int row, const std::string& text) {
+    ::PostRowText(Road, row, text);
+}
+
+void CAppPassHost::PostRowIcon(int row, int image) {
+    ::PostRowIcon(Road, row, image);
+}
+
+void CAppPassHost::SetTrayIcon(int state, const std::string& tip) {
+    Tray.Modify(state, tip);
+}
+
+void CAppPassHost::SendNotificationMail(const std::string& subject, const std::string& text) {
+    if (!SendNotice) return;
+    std::string server, email;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        server = State.Settings.Store.SMTPServer;
+        email = State.Settings.Store.Email;
+    }
+    SendNotice(server, email, subject, text);
+}
+
+int64_t CAppPassHost::ReadLastUpdate() {
+    // Decimal seconds since 1970; absent, empty or unreadable is 0 (64-bit: past 2038 too).
+    const std::string text = Store.ReadString(kLastUpdateName, "");
+    const long long value = AtoiPrefix(text);
+    return value < 0 ? 0 : static_cast<int64_t>(value);
+}
+
+void CAppPassHost::WriteLastUpdate(int64_t when) {
+    Store.WriteString(kLastUpdateName, std::to_string(static_cast<long long>(when)));
+}

@@ -1,0 +1,43 @@
+// app/AppPassHost.h — CAppPassHost: the real IPassHost a check pass gets: the event log, the
+// road of the worker's messages to the window, the tray icon, notification mail and "LastUpdate".
+// Called by the worker thread; every piece it reaches is safe for that (the log and the store
+// have their own locks, posts never wait, the tray serialises its own calls).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "app/EventLog.h"
+#include "app/SettingsStore.h"
+#include "app/Tray.h"
+#include "app/WorkerMessages.h"
+#include "engine/EngineState.h"
+#include "engine/PassHost.h"
+
+// Sends one notice with the mail settings of the moment ("SMTPServer", "Email"); blocks for the
+// mail dialogue and logs its own failures.
+using FNoticeSender = std::function<void(const std::string& smtpServer, const std::string& email,
+                                         const std::string& subject, const std::string& text)>;
+
+class CAppPassHost : public IPassHost {
+public:
+    CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, ITray& tray, CSettingsStore& store,
+                 FNoticeSender sendNotice);
+
+    void WriteLog(const std::string& message) override;
+    void PostBeginEnd(int begin) override;
+    void PostUpdateDisplay(int mode) override;
+    void PostRowText(int row, const std::string& text) override;
+    void PostRowIcon(int row, int image) override;
+    void SetTrayIcon(int state, const std::string& tip) override;
+    void SendNotificationMail(const std::string& subject, const std::string& text) override;
+    int64_t ReadLastUpdate() override;
+    void WriteLastUpdate(int64_t when) override;
+
+private:
+    CEngineState& State;
+    CEventLog& Log;
+    IWorkerPost& Road;
+    ITray& Tray;
+    CSettingsStore& Store;
+    FNoticeSender SendNotice;
+};

@@ -1,0 +1,64 @@
+// app/AppServices.cpp — the stores and the log of the running program; UI thread (WriteLog: any).
+#include "app/AppServices.h"
+
+#include "platform/DialUp.h"
+
+CAppServices::CAppServices(CEngineState& state, CSettingsStore& store, CEventLog& log,
+                           const plat::IClock& clock, std::function<CDataFolders()> chooseFolders)
+    : State(state), Store(store), Log(log), Clock(clock), ChooseFolders(std::move(chooseFolders)) {}
+
+void CAppServices::WriteLog(const std::string& message) {
+    Log.WriteLog(message);
+}
+
+void CAppServices::LoadSettings() {
+    const CDataFolders folders = ChooseFolders();
+    Log.SetFolder(folders.SaveDir);
+    File = std::make_unique<CAccountsFile>(Store, folders, Clock);
+    File->Log = [this](const std::string& line) { Log.WriteLog(line); };
+
+    // The file layer works on copies; the shared state is written under its lock at the end.
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        settings = State.Settings;
+        accounts = State.Accounts;
+    }
+    // The gate of the log follows the defaults until the file says otherwise.
+    Log.LogToFile = settings.Record.LogToFile != 0;
+    File->LoadSettings(settings, accounts);
+    Log.LogToFile = settings.Record.LogToFile != 0;
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    State.Settings = settings;
+    State.Accounts = accounts;
+}
+
+void CAppServices::SaveSettings() {
+    if (!File) return;  // nothing was loaded: writing defaults would lose the user's data
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        settings = State.Settings;
+        accounts = State.Accounts;
+    }
+    Log.LogToFile = settings.Record.LogToFile != 0;
+    File->SaveSettings(settings, accounts);
+}
+
+int CAppServices::GetDialUpState() {
+    return plat::GetDialUpState();
+}
+
+plat::CVersion CAppServices::ProductVersion() {
+    return plat::OwnProductVersion();
+}
+
+plat::CVersion CAppServices::ModuleVersion(const std::string& moduleName) {
+    return plat::LoadedModuleVersion(moduleName);
+}
+
+CDataFolders CAppServices::Folders() const {
+    return File ? File->Folders() : CDataFolders();
+}

@@ -1,0 +1,74 @@
+// app/MainView.h — IMainView: what the main window's logic asks of its window. No window-system
+// types: the Win32 dialog is one implementation, the native program's console another, tests use
+// a recording fake. Every call comes from the UI thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Account.h"
+#include "engine/Settings.h"
+
+// One row of the account list as it is drawn.
+struct CDisplayRow {
+    std::string Account;  // full host name
+    int Image = 0;        // the account's StatusCode: 0 up to date, 1 not confirmed, 2 unknown, 3 inactive
+    std::string Status;   // StatusText
+};
+
+// A copy of everything UpdateDisplay draws, taken under the state's lock.
+struct CDisplaySnapshot {
+    std::vector<CDisplayRow> Rows;  // filled for mode 0 only
+    std::string TimeText;           // "Time:" field (mode 0 only); empty before the first change
+    std::string IpText;             // "IP Address:" field
+    std::string DetectionText;      // "Detection:" field
+    std::string ProvidedIpText;     // provided-address field
+};
+
+enum class EMessageKind {
+    kPlain,        // validation messages: OK, no icon
+    kInformation,  // "Please wait for update to finish."
+    kExclamation,  // failures of the browser, the export, the editor
+};
+
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+
+    // One-shot timers by id; arming an armed timer restarts it with the new period.
+    virtual void ArmTimer(int id, uint32_t periodMs) = 0;
+    virtual void KillTimer(int id) = 0;
+
+    // The "Update Now" button's caption: "Update Now", "Cancel", "Stopping" or "Start Updating".
+    virtual void SetUpdateCaption(const std::string& caption) = 0;
+    // false (a pass runs): disable "Exit", "Options", the provided-address field and "Switch IP".
+    // true (the pass ended): enable the provided-address field, "Exit" and "Options";
+    // "Switch IP" stays disabled until the user edits the provided address.
+    virtual void EnablePassControls(bool enable) = 0;
+    // The "IP Address:" field shows "Detecting ..." while a pass detects.
+    virtual void ShowDetecting() = 0;
+    // mode 0: rebuild the list and refresh every field; mode 1: the fields only.
+    virtual void UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) = 0;
+    virtual void SetRowText(int row, const std::string& text) = 0;  // also scrolls the row into view
+    virtual void SetRowIcon(int row, int image) = 0;
+    // DetectionMethod 3 shows the provided-address field and a disabled "Switch IP" in place of
+    // the "IP Address:" field; any other method shows the "IP Address:" field only.
+    virtual void ChooseAddressControls(int detectionMethod) = 0;
+    virtual void SetVersionLabel(const std::string& text) = 0;
+
+    virtual void ShowNormal() = 0;     // show in the normal state
+    virtual void Hide() = 0;
+    virtual void BringToFront() = 0;   // top of the z-order and foreground
+    virtual void ShowMessage(const std::string& text, EMessageKind kind) = 0;  // modal, titled "Orvex's Ulmeta"
+    // Puts the text on the clipboard as plain text; failures are silent.
+    virtual void CopyText(const std::string& text) = 0;
+
+    // The options sheet on a copy of the settings; true when it ended with OK (the copy then holds
+    // the accepted values). Modal: returns when the sheet is closed.
+    virtual bool RunOptionsSheet(CSettings& settings) = 0;
+    // The account dialog for a new account; true when it ended with OK (account holds it).
+    virtual bool RunAddAccount(CAccount& account) = 0;
+
+    // Destroys the window: the main loop ends and the process exits with exitCode.
+    virtual void Destroy(int exitCode) = 0;
+};

@@ -1,0 +1,445 @@
+// app/MainWindow.cpp — the main window's decisions; UI thread only. The window itself (Win32
+// dialog, native console) only carries them out through IMainView and ITray.
+#include "app/MainWindow.h"
+
+#include <cstdio>
+
+#include "engine/IpText.h"
+#include "engine/ServiceTable.h"
+#include "engine/UpdateCycle.h"
+
+const char* const kWaitForUpdateText = "Please wait for update to finish.";
+
+namespace {
+
+const char* const kAppTitle = "Orvex's Ulmeta";
+const char* const kCaptionUpdateNow = "Update Now";
+const char* const kCaptionCancel = "Cancel";
+const char* const kCaptionStopping = "Stopping";
+const char* const kCaptionStartUpdating = "Start Updating";
+
+constexpr int64_t kMsPerMinute = 60000;
+constexpr int64_t kMsPerSecond = 1000;
+// The first check comes this many seconds after start, plus the delay of the command line.
+constexpr int64_t kStartCheckBaseSeconds = 10;
+
+}  // namespace
+
+uint32_t ClampTimerPeriod(int64_t periodMs) {
+    if (periodMs < 0) return 0;
+    if (periodMs > kMaxTimerPeriodMs) return static_cast<uint32_t>(kMaxTimerPeriodMs);
+    return static_cast<uint32_t>(periodMs);
+}
+
+CMainWindow::CMainWindow(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
+                         IPassStarter& passes, const plat::IClock& clock)
+    : State(state), Services(services), View(view), Tray(tray), Passes(passes), Clock(clock) {}
+
+void CMainWindow::SetCommandLine(const CCommandLine& flags) {
+    CommandLine = flags;
+    State.QuickMode = flags.QuickMode;
+    State.QuickOff = flags.QuickOff;
+}
+
+void CMainWindow::Startup() {
+    State.ServiceTable = BuildServiceTable();
+
+    State.DialogOpen = false;
+    State.ManualRequested = false;
+    State.Offline = false;
+    State.ExitAfterPass = false;
+    State.CancelRequested = false;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings = CSettings();
+        State.Accounts.clear();
+    }
+    Services.LoadSettings();
+
+    int32_t firstRun = 0, startUpdating = 0, programId = 0, detectionMethod = 0;
+    uint32_t lastIp = 0;
+    bool noAccounts = true;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        firstRun = State.Settings.Record.FirstRun;
+        startUpdating = State.Settings.Record.StartUpdating;
+        programId = State.Settings.Record.ProgramID;
+        detectionMethod = State.Settings.Record.DetectionMethod;
+        lastIp = State.Settings.Record.LastIP;
+        noAccounts = State.Accounts.empty();
+    }
+    // A quick run needs a configured installation; otherwise it starts as a normal start. QuickOff
+    // stays as given.
+    if ((firstRun && !QuickIgnoresFirstRun) || noAccounts) State.QuickMode = false;
+
+    const plat::CVersion own = Services.ProductVersion();
+    Version = own.Dotted();
+    Services.WriteLog("Starting...");
+    Services.WriteLog("Ulmeta.exe " + Version);
+    View.SetVersionLabel("Version " + Version);
+    for (const char* module : {"ws2_32.dll", "shell32.dll", "comctl32.dll"})
+        Services.WriteLog(std::string(module) + " " + Services.ModuleVersion(module).Dotted());
+    Services.WriteLog("Program_ID: " + std::to_string(static_cast<long>(programId)));
+    Services.WriteLog("");
+    Services.WriteLog("Last known IP: " + IpToText(lastIp));
+
+    UpdateDisplay(0);
+    if (!State.QuickMode) Tray.Add(kAppTitle);
+    State.Idle = true;
+    View.ChooseAddressControls(detectionMethod);
+
+    if (State.QuickMode) {
+        State.ExitAfterPass = true;
+        if (State.QuickOff) State.Offline = true;
+        ArmCheckTimer(kQuickStartPeriodMs);
+        return;
+    }
+    if (startUpdating) {
+        if (firstRun && noAccounts)
+            ArmCheckTimer(kFirstRunCheckPeriodMs);
+        else
+            ArmCheckTimer((static_cast<int64_t>(CommandLine.StartDelay) + kStartCheckBaseSeconds) *
+                          kMsPerSecond);
+    } else {
+        View.SetUpdateCaption(kCaptionStartUpdating);
+    }
+    View.ArmTimer(kStartupTimerId, ClampTimerPeriod(kStartupTimerPeriodMs));
+}
+
+bool CMainWindow::ShowAtStart() const {
+    if (State.QuickMode) return false;
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    return !State.Settings.Record.MinimizeToTray || State.Settings.Record.FirstRun ||
+           State.Accounts.empty();
+}
+
+void CMainWindow::OnTimer(int id) {
+    if (id == kCheckTimerId) OnCheckTimer();
+    else if (id == kStartupTimerId) OnStartupTimer();
+}
+
+void CMainWindow::OnCheckTimer() {
+    View.KillTimer(kCheckTimerId);
+    if (ShutDown) return;
+    // Passes never overlap: a timer message queued before the pass began is dropped; the end of
+    // the pass arms the timer again.
+    if (!State.Idle) return;
+    if (State.DialogOpen) {
+        ArmCheckTimer(kDialogOpenRetryMs);
+        return;
+    }
+    int32_t rasOnly = 0;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        rasOnly = State.Settings.Store.RASOnly;
+    }
+    if (!rasOnly) {
+        DialUpNotice = false;
+        StartPass();
+        return;
+    }
+    const int dialUp = Services.GetDialUpState();
+    const std::string stamp = plat::FormatLocalTime("%I:%M %p: ", Clock.Now());
+    if (dialUp == 1) {
+        DialUpNotice = false;
+        StartPass();
+        return;
+    }
+    if (dialUp == 0) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings.Record.DetectionStatus = stamp + "Dial-up is not connected.";
+        }
+        if (!DialUpNotice) {
+            Services.WriteLog("Dial-up is not connected. Setting dial-up watch timer for one minute.");
+            DialUpNotice = true;
+        }
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings.Record.DetectionStatus = stamp + "Error detecting dial-up.";
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "Error detecting dial-up (%d).", dialUp);
+        Services.WriteLog(line);
+    }
+    // No pass was started. A quick run ends here; so does an "Exit" that waited for an offline
+    // pass, which cannot reach anyone without a connection.
+    if (State.QuickMode || State.QuickOff || State.ExitAfterPass) {
+        Shutdown();
+        return;
+    }
+    UpdateDisplay(1);
+    ArmCheckTimer(dialUp == 0 ? kDialUpWatchPeriodMs : IntervalPeriodMs());
+}
+
+void CMainWindow::OnStartupTimer() {
+    View.KillTimer(kStartupTimerId);
+    if (ShutDown) return;
+    bool firstRun = false;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        firstRun = State.Settings.Record.FirstRun != 0;
+        State.Settings.Record.FirstRun = 0;
+    }
+    if (firstRun) OnOptions();
+    bool noAccounts = false;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        noAccounts = State.Accounts.empty();
+    }
+    if (noAccounts) OnAddAccount();
+}
+
+void CMainWindow::StartPass() {
+    // The pass counts as running from here, before its begin message arrives.
+    State.Idle = false;
+    PassWasOffline = State.Offline;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        RowsDone.assign(State.Accounts.size(), false);
+    }
+    if (Passes.StartPass()) return;
+    State.Idle = true;
+    Services.WriteLog("Unable to start the update.");
+    if (State.ExitAfterPass) {
+        Shutdown();
+        return;
+    }
+    if (!State.Offline) ArmCheckTimer(IntervalPeriodMs());
+}
+
+void CMainWindow::OnBeginEnd(int begin) {
+    if (begin) {
+        if (!State.Offline) View.ShowDetecting();
+        State.Idle = false;
+        View.EnablePassControls(false);
+        View.SetUpdateCaption(kCaptionCancel);
+        return;
+    }
+    View.EnablePassControls(true);
+    State.Idle = true;
+    PassRan = true;
+    PassOutcome = PassConfirmedEverything();
+    if (State.Offline) {
+        View.SetUpdateCaption(kCaptionStartUpdating);
+    } else {
+        ArmCheckTimer(IntervalPeriodMs());
+        View.SetUpdateCaption(kCaptionUpdateNow);
+    }
+    if (State.ExitAfterPass) Shutdown();
+}
+
+bool CMainWindow::PassConfirmedEverything() const {
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    if (!PassWasOffline &&
+        State.Settings.Record.DetectionStatus.find("OK.") == std::string::npos)
+        return false;
+    for (size_t row = 0; row < State.Accounts.size(); ++row) {
+        const CAccount& account = State.Accounts[row];
+        if (!account.Active) continue;
+        if (PassWasOffline) {
+            // Only an answer of this pass counts: an old "Set offline." text proves nothing.
+            const bool done = row < RowsDone.size() && RowsDone[row];
+            if (!done || account.StatusText.find(" Set offline. ") == std::string::npos) return false;
+        } else if (account.StatusCode != kStatusUpToDate) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMainWindow::OnUpdateDisplay(int mode) {
+    UpdateDisplay(mode);
+}
+
+void CMainWindow::OnRowText(int row, const std::string& text) {
+    View.SetRowText(row, text);
+}
+
+void CMainWindow::OnRowIcon(int row, int image) {
+    // The icon follows the end of the account's update: its outcome is in the account now.
+    if (row >= 0) {
+        if (static_cast<size_t>(row) >= RowsDone.size()) RowsDone.resize(row + 1, false);
+        RowsDone[row] = true;
+    }
+    View.SetRowIcon(row, image);
+}
+
+void CMainWindow::OnWorkerMessage(const CWorkerMessage& message) {
+    switch (message.Kind) {
+    case EWorkerMessage::kBeginEnd: OnBeginEnd(message.Value); break;
+    case EWorkerMessage::kUpdateDisplay: OnUpdateDisplay(message.Value); break;
+    case EWorkerMessage::kRowText: OnRowText(message.Row, message.Text); break;
+    case EWorkerMessage::kRowIcon: OnRowIcon(message.Row, message.Value); break;
+    }
+}
+
+void CMainWindow::UpdateDisplay(int mode) {
+    CDisplaySnapshot snapshot;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        const SettingsRecord& record = State.Settings.Record;
+        if (mode == 0) {
+            for (const CAccount& account : State.Accounts)
+                snapshot.Rows.push_back(
+                    {FullHostName(State.ServiceTable, account), account.StatusCode, account.StatusText});
+            // 0 means the address never changed: an empty field rather than a date in 1970.
+            if (record.LastChangeTime != 0)
+                snapshot.TimeText =
+                    plat::FormatLocalTime("%I:%M %p on %B %d, %Y", record.LastChangeTime);
+        }
+        snapshot.IpText = IpToText(record.LastIP);
+        snapshot.DetectionText = record.DetectionStatus;
+        snapshot.ProvidedIpText = IpToText(record.ProvidedIP);
+    }
+    View.UpdateDisplay(mode, snapshot);
+}
+
+void CMainWindow::OnUpdateNow() {
+    if (ShutDown) return;
+    if (State.Idle) {
+        State.ManualRequested = true;
+        Services.WriteLog("Manual update requested.");
+        if (State.Offline) Services.WriteLog("Going online.");
+        State.Offline = false;
+        OnCheckTimer();
+        return;
+    }
+    View.SetUpdateCaption(kCaptionStopping);
+    State.CancelRequested = true;
+    Services.WriteLog("Canceling update.");
+}
+
+void CMainWindow::OnExit() {
+    if (ShutDown) return;
+    if (!State.Idle) {
+        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
+        return;
+    }
+    bool goOffline = false;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        goOffline = State.Settings.Record.GoOfflineOnExit != 0;
+    }
+    if (!goOffline || State.Offline) {
+        Shutdown();
+        return;
+    }
+    State.Offline = true;
+    Services.WriteLog("Going offline.");
+    State.ExitAfterPass = true;
+    OnCheckTimer();
+}
+
+void CMainWindow::OnSetOffline() {
+    if (ShutDown) return;
+    if (!State.Idle) {
+        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
+        return;
+    }
+    if (State.Offline) {
+        Services.WriteLog("Going online.");
+        State.Offline = false;
+    } else {
+        Services.WriteLog("Offline update requested.");
+        State.Offline = true;
+    }
+    OnCheckTimer();
+}
+
+void CMainWindow::OnOptions() {
+    if (ShutDown) return;
+    if (!State.Idle) {
+        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
+        return;
+    }
+    State.DialogOpen = true;
+    CSettings copy;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        copy = State.Settings;
+    }
+    if (View.RunOptionsSheet(copy)) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings = copy;
+        }
+        Services.SaveSettings();
+        UpdateDisplay(1);
+        View.ChooseAddressControls(copy.Record.DetectionMethod);
+    }
+    State.DialogOpen = false;
+}
+
+void CMainWindow::OnAddAccount() {
+    if (ShutDown) return;
+    if (!State.Idle) {
+        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
+        return;
+    }
+    State.DialogOpen = true;
+    CAccount account;
+    if (View.RunAddAccount(account)) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Accounts.push_back(account);
+        }
+        Services.SaveSettings();
+        UpdateDisplay(0);
+    }
+    State.DialogOpen = false;
+}
+
+void CMainWindow::OnHide() {
+    View.Hide();
+}
+
+void CMainWindow::OnShow() {
+    View.ShowNormal();
+}
+
+void CMainWindow::OnCopyIpAddress() {
+    uint32_t lastIp = 0;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        lastIp = State.Settings.Record.LastIP;
+    }
+    View.CopyText(IpToText(lastIp));
+}
+
+void CMainWindow::OnEndSession() {
+    if (ShutDown) return;
+    if (State.Idle) {
+        OnExit();
+        return;
+    }
+    State.CancelRequested = true;
+    State.ExitAfterPass = true;
+}
+
+void CMainWindow::Shutdown() {
+    if (ShutDown) return;
+    ShutDown = true;
+    View.KillTimer(kCheckTimerId);
+    View.KillTimer(kStartupTimerId);
+    Services.WriteLog("Shutting down.\n");
+    Services.SaveSettings();
+    if (!State.QuickMode) Tray.Remove();
+    // A normal run ends well; a quick run tells how its pass went.
+    ExitStatus = (!State.QuickMode || (PassRan && PassOutcome)) ? kExitConfirmed : kExitNotDone;
+    View.Destroy(ExitStatus);
+}
+
+void CMainWindow::ArmCheckTimer(int64_t periodMs) {
+    View.ArmTimer(kCheckTimerId, ClampTimerPeriod(periodMs));
+}
+
+int64_t CMainWindow::IntervalPeriodMs() const {
+    int32_t minutes = 0;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        minutes = State.Settings.Record.CheckInterval;
+    }
+    return static_cast<int64_t>(ClampCheckInterval(minutes)) * kMsPerMinute;
+}

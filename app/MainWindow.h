@@ -1,0 +1,115 @@
+// app/MainWindow.h — CMainWindow: the main window's logic without the window: start-up, the
+// scheduler (check and start-up timers, dial-up watch), the run-time flags, the worker's messages,
+// the commands "Update Now", "Exit", "Set &Offline", Options and Shutdown. UI thread only; the
+// worker shares only CEngineState (atomic flags, the rest under its mutex).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/MainServices.h"
+#include "app/MainView.h"
+#include "app/PassStarter.h"
+#include "app/Tray.h"
+#include "app/WorkerMessages.h"
+#include "engine/EngineState.h"
+#include "platform/Clock.h"
+
+// Window timers; each is one-shot: killed when it fires and armed again explicitly.
+constexpr int kCheckTimerId = 1;
+constexpr int kStartupTimerId = 2;
+// The longest period window timers accept (USER_TIMER_MAXIMUM): 2^31 - 1 ms, about 24.8 days.
+constexpr int64_t kMaxTimerPeriodMs = 0x7FFFFFFF;
+
+// The periods of the timers, in milliseconds.
+constexpr int64_t kQuickStartPeriodMs = 2000;       // the one pass of a quick run
+constexpr int64_t kFirstRunCheckPeriodMs = 300000;  // a new installation: 5 minutes to add an account
+constexpr int64_t kStartupTimerPeriodMs = 1000;
+constexpr int64_t kDialogOpenRetryMs = 10000;       // a dialog is open: look again in 10 s
+constexpr int64_t kDialUpWatchPeriodMs = 60000;     // no dial-up connection: look again each minute
+
+extern const char* const kWaitForUpdateText;  // "Please wait for update to finish."
+
+// Outcome of a quick run for the process's exit status.
+constexpr int kExitConfirmed = 0;  // the pass ran and every active account was confirmed
+constexpr int kExitNotDone = 1;    // anything else
+
+// The period of a timer as the platform accepts it: below 0 becomes 0, above the maximum the maximum.
+uint32_t ClampTimerPeriod(int64_t periodMs);
+
+class CMainWindow {
+public:
+    CMainWindow(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
+                IPassStarter& passes, const plat::IClock& clock);
+
+    // The command-line flags, handed over before Startup.
+    void SetCommandLine(const CCommandLine& flags);
+    // The native program has no dialogs: a quick run there ignores FirstRun (an installation with
+    // accounts counts as configured). Set before Startup.
+    void SetQuickIgnoresFirstRun(bool ignore) { QuickIgnoresFirstRun = ignore; }
+
+    // The window's start-up: provider table, defaults, LoadSettings, the quick-mode rule, the
+    // start-up log lines, the account list, the tray icon, the timers.
+    void Startup();
+    // Whether the window is shown at the end of the start (else it stays hidden, in the tray).
+    bool ShowAtStart() const;
+
+    // A window timer fired.
+    void OnTimer(int id);
+    void OnCheckTimer();
+    void OnStartupTimer();
+
+    // The worker's messages, in the order they arrive.
+    void OnBeginEnd(int begin);
+    void OnUpdateDisplay(int mode);
+    void OnRowText(int row, const std::string& text);
+    void OnRowIcon(int row, int image);
+    // One of the above by the message's kind.
+    void OnWorkerMessage(const CWorkerMessage& message);
+
+    // Commands.
+    void OnUpdateNow();     // "Update Now" / "Cancel"
+    void OnExit();          // "Exit"
+    void OnSetOffline();    // "Set &Offline"
+    void OnOptions();       // "Options"
+    void OnAddAccount();    // "&Add Account"
+    void OnHide();
+    void OnShow();          // tray "Details"
+    void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form
+    void OnEndSession();    // the user's session ends (or the native program got SIGINT/SIGTERM)
+    void Shutdown();
+
+    void UpdateDisplay(int mode);
+
+    bool DialUpNoticeShown() const { return DialUpNotice; }
+    const std::string& VersionString() const { return Version; }
+    bool HasShutDown() const { return ShutDown; }
+    bool IsIdle() const { return State.Idle; }
+    // The exit status: kExitConfirmed only for a quick run whose pass confirmed every active account.
+    int ExitCode() const { return ExitStatus; }
+
+private:
+    void ArmCheckTimer(int64_t periodMs);
+    void StartPass();
+    int64_t IntervalPeriodMs() const;
+    bool PassConfirmedEverything() const;
+
+    CEngineState& State;
+    IMainServices& Services;
+    IMainView& View;
+    ITray& Tray;
+    IPassStarter& Passes;
+    const plat::IClock& Clock;
+
+    CCommandLine CommandLine;
+    bool QuickIgnoresFirstRun = false;
+    bool DialUpNotice = false;   // the "not connected" notice was logged in this disconnected spell
+    bool ShutDown = false;
+    bool PassRan = false;        // a pass started in this run and ended
+    bool PassWasOffline = false;
+    bool PassOutcome = false;    // the last pass confirmed every active account
+    std::vector<bool> RowsDone;  // rows whose outcome arrived in the running pass
+    std::string Version;
+    int ExitStatus = kExitNotDone;
+};

@@ -1,0 +1,24 @@
+// app/posix/ConsoleView.cpp — the native program's console side; UI thread.
+#include "app/posix/ConsoleView.h"
+
+#include <cstdio>
+
+int64_t MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CConsoleView::ShowMessage(const std::string& text, EMessageKind) {
+    std::fprintf(stderr, "ulmeta: %s\n", text.c_str());
+}
+
+bool CConsoleView::RunOptionsSheet(CSettings&) {
+    std::fprintf(stderr, "ulmeta: there is no options window here; the options are read from the settings file\n");
+    return false;
+}
+
+bool CConsoleView::RunAddAccount(CAccount&) {
+    std::fprintf(stderr, "ulmeta: there are no accounts to update; add them to the accounts file\n");
+    return false;
+}

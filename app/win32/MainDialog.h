@@ -1,0 +1,63 @@
+// app/win32/MainDialog.h — CMainDialog: the main window as a modeless dialog; the Win32 IMainView.
+// It moves values between the controls and CMainWindow, which decides everything. UI thread only.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+
+#include "app/MainView.h"
+#include "app/WorkerMessages.h"
+
+class CMainWindow;
+
+class CMainDialog : public IMainView {
+public:
+    // log: the event log, for the dialogs this build does not have yet.
+    CMainDialog(HINSTANCE instance, std::function<void(const std::string&)> log);
+    ~CMainDialog() override;
+
+    // Creates the window from its template, hidden. False when it could not be created.
+    bool Create();
+    HWND Handle() const { return Window; }
+    // From here on the window's commands, timers and worker messages go to logic.
+    void Attach(CMainWindow* logic) { Logic = logic; }
+    // The exit status handed to Destroy.
+    int ExitCode() const { return DestroyCode; }
+
+    void ArmTimer(int id, uint32_t periodMs) override;
+    void KillTimer(int id) override;
+    void SetUpdateCaption(const std::string& caption) override;
+    void EnablePassControls(bool enable) override;
+    void ShowDetecting() override;
+    void UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) override;
+    void SetRowText(int row, const std::string& text) override;
+    void SetRowIcon(int row, int image) override;
+    void ChooseAddressControls(int detectionMethod) override;
+    void SetVersionLabel(const std::string& text) override;
+    void ShowNormal() override;
+    void Hide() override;
+    void BringToFront() override;
+    void ShowMessage(const std::string& text, EMessageKind kind) override;
+    void CopyText(const std::string& text) override;
+    bool RunOptionsSheet(CSettings& settings) override;
+    bool RunAddAccount(CAccount& account) override;
+    void Destroy(int exitCode) override;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Initialise();
+    void OnCommand(int id);
+    void ShowTrayMenu();
+    INT_PTR Answer(LONG_PTR result);
+
+    HINSTANCE Instance;
+    std::function<void(const std::string&)> Log;
+    HWND Window = nullptr;
+    HWND List = nullptr;
+    HIMAGELIST Images = nullptr;
+    CMainWindow* Logic = nullptr;
+    int DestroyCode = 0;
+};

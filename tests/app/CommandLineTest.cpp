@@ -1,0 +1,69 @@
+// tests/app/CommandLineTest.cpp — the command-line readings.
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+struct CReadingCase {
+    const char* Line;  // the raw command line after the program name
+    bool Quick;
+    bool QuickOff;
+    int32_t Delay;
+};
+
+const CReadingCase kReadingCases[] = {
+    {"", false, false, 0},
+    {"quick", true, false, 0},
+    {"QUICK", true, false, 0},              // any letter case
+    {"QuickOff", true, true, 0},            // quickoff implies quick
+    {"delay=30", false, false, 30},
+    {"DELAY=30", false, false, 30},
+    {"delay= 30", false, false, 0},         // unquoted, the number is a second argument
+    {"\"delay= 45 \"", false, false, 45},   // quoted blanks around the number are trimmed
+    {"delay=abc", false, false, 0},         // letters give 0
+    {"delay=12abc", false, false, 12},      // digits up to the first other character
+    {"delay=-5", false, false, -5},         // atoi keeps the sign; the timer clamps the period
+    {"delay=99999999999", false, false, 2147483647},  // saturated, never overflowed
+    {"quickdelay=30", true, false, 30},     // words work together only in one argument
+    {"quick delay=30", true, false, 0},     // the second plain argument is ignored
+    {"delay=30 quick", false, false, 30},
+    {"/s quick", true, false, 0},           // switches are skipped
+    {"-x --y QUICKOFF", true, true, 0},
+    {"\"quick off\"", true, false, 0},      // a quoted blank keeps one argument: "quick off"
+    {"xdelay=7delay=9", false, false, 7},   // the first "delay=" counts
+    {"quickoffdelay=5", true, true, 5},
+};
+
+}  // namespace
+
+TEST(CommandLine, ReadingsOfTheFirstPlainArgument) {
+    for (const auto& c : kReadingCases) {
+        const CCommandLine flags = ReadCommandLine(SplitCommandLine(c.Line));
+        EXPECT_EQ(c.Quick, flags.QuickMode) << "line '" << c.Line << "'";
+        EXPECT_EQ(c.QuickOff, flags.QuickOff) << "line '" << c.Line << "'";
+        EXPECT_EQ(c.Delay, flags.StartDelay) << "line '" << c.Line << "'";
+    }
+}
+
+TEST(CommandLine, SplitsOnBlanksAndGroupsQuotes) {
+    const struct {
+        const char* Line;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a  b\tc", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x\"y z\"w", {"xy zw"}},
+        {"\"\" a", {"", "a"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Expected, SplitCommandLine(c.Line)) << "line '" << c.Line << "'";
+}
+
+TEST(CommandLine, ChoosesTheFirstArgumentNotStartingWithSlashOrDash) {
+    EXPECT_EQ("", ChooseArgument({}));
+    EXPECT_EQ("", ChooseArgument({"/a", "-b"}));
+    EXPECT_EQ("Quick", ChooseArgument({"/a", "Quick", "delay=3"}));
+    EXPECT_EQ("", ChooseArgument({"", "quick"}));  // an empty quoted argument is the argument
+}

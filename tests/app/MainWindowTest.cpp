@@ -1,0 +1,688 @@
+// tests/app/MainWindowTest.cpp — the main window's logic against a fake view, tray, services and
+// pass starter: start-up and its timers, the scheduler and the dial-up watch, the worker's
+// messages, the commands, the refusals during a pass and Shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/MainWindow.h"
+#include "support/FakeMainView.h"
+#include "support/ManualClock.h"
+
+namespace {
+
+CAccount MakeAccount(const std::string& host, int status, int active = 1) {
+    CAccount account;
+    account.ServiceId = 3;
+    account.HostName = host;
+    account.UserName = "user";
+    account.StatusCode = status;
+    account.Active = active;
+    return account;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        // A configured installation: past its first run, two active accounts.
+        Services.Installed.Record.FirstRun = 0;
+        Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown)};
+    }
+
+    void Start(const char* commandLine = "") {
+        Window.SetCommandLine(ReadCommandLine(SplitCommandLine(commandLine)));
+        Window.Startup();
+    }
+
+    // Plays the worker: begin, then whatever the pass does to the state, then the end.
+    template <typename F>
+    void PlayPass(F passBody) {
+        Window.OnBeginEnd(1);
+        passBody();
+        Window.OnBeginEnd(0);
+    }
+    void PlayPass() {
+        PlayPass([] {});
+    }
+
+    void SetAccountOutcome(int row, int status, const std::string& text) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Accounts[row].StatusCode = status;
+            State.Accounts[row].StatusText = text;
+        }
+        Window.OnRowIcon(row, status);
+        Window.OnRowText(row, text);
+    }
+
+    CEngineState State;
+    CCallRecord Record;
+    CFakeMainView View{Record};
+    CFakeTray Tray{Record};
+    CFakeMainServices Services{Record, State};
+    CFakePassStarter Passes{Record};
+    CManualClock Clock;
+    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
+};
+
+// ---- start-up
+
+struct CStartTimerCase {
+    const char* Name;
+    const char* CommandLine;
+    bool FirstRun;
+    bool HasAccounts;
+    bool StartUpdating;
+    int64_t CheckPeriod;  // -1: CheckTimer not armed
+    bool StartupTimer;
+    bool TrayAdded;
+    const char* Caption;
+};
+
+const CStartTimerCase kStartTimerCases[] = {
+    {"quick on a configured installation", "quick", false, true, true, 2000, false, false, "Update Now"},
+    {"quickoff on a configured installation", "quickoff", false, true, true, 2000, false, false, "Update Now"},
+    {"quick ignores StartUpdating", "quick", false, true, false, 2000, false, false, "Update Now"},
+    {"plain start", "", false, true, true, 10000, true, true, "Update Now"},
+    {"delay of 30", "delay=30", false, true, true, 40000, true, true, "Update Now"},
+    {"delay given as letters", "delay=abc", false, true, true, 10000, true, true, "Update Now"},
+    {"a negative delay clamps at 0", "delay=-20", false, true, true, 0, true, true, "Update Now"},
+    {"a huge delay clamps at the timer maximum", "delay=9999999", false, true, true, 0x7FFFFFFF, true, true,
+     "Update Now"},
+    {"new installation, no account: 5 minutes", "delay=30", true, false, true, 300000, true, true, "Update Now"},
+    {"first run with accounts uses the delay", "delay=5", true, true, true, 15000, true, true, "Update Now"},
+    {"no account, not first run uses the delay", "", false, false, true, 10000, true, true, "Update Now"},
+    {"StartUpdating clear", "delay=30", false, true, false, -1, true, true, "Start Updating"},
+    {"quick on a new installation starts normally", "quick", true, false, true, 300000, true, true,
+     "Update Now"},
+    {"quick on a first run starts normally", "quick", true, true, true, 10000, true, true, "Update Now"},
+    {"quick with no account starts normally", "quick", false, false, true, 10000, true, true, "Update Now"},
+};
+
+TEST(MainWindowStart, TimerTable) {
+    for (const auto& c : kStartTimerCases) {
+        CEngineState state;
+        CCallRecord record;
+        CFakeMainView view(record);
+        CFakeTray tray(record);
+        CFakeMainServices services(record, state);
+        CFakePassStarter passes(record);
+        CManualClock clock;
+        services.Installed.Record.FirstRun = c.FirstRun;
+        services.Installed.Record.StartUpdating = c.StartUpdating;
+        if (c.HasAccounts) services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        CMainWindow window(state, services, view, tray, passes, clock);
+        window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        window.Startup();
+
+        if (c.CheckPeriod >= 0) {
+            ASSERT_TRUE(view.IsArmed(kCheckTimerId)) << c.Name;
+            EXPECT_EQ(c.CheckPeriod, view.Period(kCheckTimerId)) << c.Name;
+        } else {
+            EXPECT_FALSE(view.IsArmed(kCheckTimerId)) << c.Name;
+        }
+        EXPECT_EQ(c.StartupTimer, view.IsArmed(kStartupTimerId)) << c.Name;
+        if (c.StartupTimer) {
+            EXPECT_EQ(1000u, view.Period(kStartupTimerId)) << c.Name;
+        }
+        EXPECT_EQ(c.TrayAdded, tray.Present) << c.Name;
+        EXPECT_EQ(c.Caption, view.Caption) << c.Name;
+        EXPECT_TRUE(state.Idle) << c.Name;
+        const bool quick = c.CheckPeriod == 2000;
+        EXPECT_EQ(quick, state.QuickMode.load()) << c.Name;
+        EXPECT_EQ(quick, state.ExitAfterPass.load()) << c.Name;
+        EXPECT_EQ(quick && std::string(c.CommandLine) == "quickoff", state.Offline.load()) << c.Name;
+    }
+}
+
+TEST_F(MainWindowTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
+    Services.Installed.Record.ProgramID = 4711;
+    Services.Installed.Record.LastIP = 0x0A000105;
+    Services.Modules = {{"ws2_32.dll", "5.1.2600.5512"}, {"shell32.dll", "6.0.2900.6242"}};
+    Start();
+    const std::vector<std::string> expected = {
+        "Starting...",
+        "Ulmeta.exe 1.2.2.1",
+        "ws2_32.dll 5.1.2600.5512",
+        "shell32.dll 6.0.2900.6242",
+        "comctl32.dll 0.0.0.0",  // not loaded: zeros
+        "Program_ID: 4711",
+        "",
+        "Last known IP: 10.0.1.5",
+    };
+    EXPECT_EQ(expected, Services.LogLines());
+    EXPECT_EQ("Version 1.2.2.1", View.VersionLabel);
+    EXPECT_EQ("1.2.2.1", Window.VersionString());
+
+    // Load before the first log line; the list is filled before the tray icon and the timers.
+    const auto calls = Record.All();
+    auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("services.LoadSettings"), at("log Starting..."));
+    EXPECT_LT(at("log Last known IP: 10.0.1.5"), at("view.UpdateDisplay 0"));
+    EXPECT_LT(at("view.UpdateDisplay 0"), at("tray.Add Orvex's Ulmeta"));
+    EXPECT_LT(at("tray.Add Orvex's Ulmeta"), at("view.ArmTimer 1 10000"));
+    ASSERT_EQ(2u, View.Rows.size());
+    EXPECT_EQ("one.dyndns.org", View.Rows[0].Account);
+    EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
+}
+
+TEST_F(MainWindowTest, StartupClearsLeftoverFlagsAndBuildsTheProviderTable) {
+    State.Offline = true;
+    State.ExitAfterPass = true;
+    State.DialogOpen = true;
+    State.ManualRequested = true;
+    Start();
+    EXPECT_FALSE(State.Offline);
+    EXPECT_FALSE(State.ExitAfterPass);
+    EXPECT_FALSE(State.DialogOpen);
+    EXPECT_FALSE(State.ManualRequested);
+    EXPECT_EQ(11u, State.ServiceTable.size());
+}
+
+TEST(MainWindowStart, VisibilityRule) {
+    const struct {
+        const char* CommandLine;
+        bool MinimizeToTray, FirstRun, HasAccounts, Shown;
+    } cases[] = {
+        {"", true, false, true, false},   // hidden in the tray
+        {"", false, false, true, true},
+        {"", true, true, true, true},      // first run
+        {"", true, false, false, true},   // no account
+        {"quick", false, false, true, false},
+        {"quick", true, false, false, true},  // quick on a new installation is a normal start
+    };
+    for (const auto& c : cases) {
+        CEngineState state;
+        CCallRecord record;
+        CFakeMainView view(record);
+        CFakeTray tray(record);
+        CFakeMainServices services(record, state);
+        CFakePassStarter passes(record);
+        CManualClock clock;
+        services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
+        services.Installed.Record.FirstRun = c.FirstRun;
+        if (c.HasAccounts) services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        CMainWindow window(state, services, view, tray, passes, clock);
+        window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        window.Startup();
+        EXPECT_EQ(c.Shown, window.ShowAtStart())
+            << "'" << c.CommandLine << "' tray " << c.MinimizeToTray << " first " << c.FirstRun
+            << " accounts " << c.HasAccounts;
+    }
+}
+
+TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialog) {
+    Services.Installed.Record.FirstRun = 1;
+    Services.InstalledAccounts.clear();
+    Start("quick");  // a new installation: quick is ignored
+    View.OnOptions = [this](CSettings&) { EXPECT_TRUE(State.DialogOpen) << "the scheduler must wait"; };
+    View.AddAnswer = true;
+    View.AccountToAdd = MakeAccount("added", kStatusUnknown);
+    Record.Take();
+
+    Window.OnTimer(kStartupTimerId);
+
+    EXPECT_FALSE(View.IsArmed(kStartupTimerId));
+    const auto calls = Record.Take();
+    const auto options = std::find(calls.begin(), calls.end(), "view.Options");
+    const auto add = std::find(calls.begin(), calls.end(), "view.AddAccount");
+    ASSERT_NE(calls.end(), options);
+    ASSERT_NE(calls.end(), add);
+    EXPECT_LT(options, add);
+    EXPECT_FALSE(State.DialogOpen);
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    EXPECT_EQ(0, State.Settings.Record.FirstRun);
+    ASSERT_EQ(1u, State.Accounts.size());
+    EXPECT_EQ("added", State.Accounts[0].HostName);
+}
+
+TEST_F(MainWindowTest, StartupTimerOpensNothingOnAConfiguredInstallation) {
+    Start();
+    Record.Take();
+    Window.OnTimer(kStartupTimerId);
+    for (const auto& call : Record.Take()) {
+        EXPECT_NE("view.Options", call);
+        EXPECT_NE("view.AddAccount", call);
+    }
+}
+
+// ---- the scheduler
+
+TEST_F(MainWindowTest, CheckTimerStartsAPassAndCountsItRunningAtOnce) {
+    Start();
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(1, Passes.Started);
+    EXPECT_FALSE(State.Idle) << "busy before the begin message arrives";
+    EXPECT_FALSE(View.IsArmed(kCheckTimerId));
+    // A second firing (a timer message queued earlier) must not start an overlapping pass.
+    Window.OnTimer(kCheckTimerId);
+    Window.OnUpdateNow();  // this is "Cancel" now
+    EXPECT_EQ(1, Passes.Started);
+}
+
+TEST_F(MainWindowTest, PeriodAfterAPassFollowsTheClampedInterval) {
+    const struct {
+        int32_t CheckInterval;
+        uint32_t Period;
+    } cases[] = {
+        {10, 600000},
+        {5, 300000},
+        {1, 300000},        // below 5 minutes
+        {-7, 300000},
+        {35791, 2147460000},  // the last interval below the platform's maximum
+        {35792, 0x7FFFFFFF},  // clamped to 2^31 - 1 ms
+        {999999, 0x7FFFFFFF},
+        {2000000000, 0x7FFFFFFF},
+    };
+    Start();
+    for (const auto& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings.Record.CheckInterval = c.CheckInterval;
+        }
+        Window.OnTimer(kCheckTimerId);
+        PlayPass();
+        EXPECT_EQ(c.Period, View.Period(kCheckTimerId)) << "CheckInterval " << c.CheckInterval;
+    }
+}
+
+TEST_F(MainWindowTest, OpenDialogDelaysTheCheckInTenSecondSteps) {
+    Start();
+    State.DialogOpen = true;
+    for (int i = 0; i < 3; ++i) {
+        Window.OnTimer(kCheckTimerId);
+        EXPECT_EQ(0, Passes.Started);
+        EXPECT_EQ(10000u, View.Period(kCheckTimerId));
+    }
+    State.DialogOpen = false;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(1, Passes.Started);
+}
+
+TEST_F(MainWindowTest, CheckDuringTheOptionsSheetWaitsUntilItCloses) {
+    Start();
+    View.OnOptions = [this](CSettings&) {
+        // The check timer fires while the sheet's own message loop runs.
+        Window.OnTimer(kCheckTimerId);
+    };
+    Window.OnOptions();
+    EXPECT_EQ(0, Passes.Started);
+    EXPECT_EQ(10000u, View.Period(kCheckTimerId));
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(1, Passes.Started);
+}
+
+TEST_F(MainWindowTest, DialUpWatchLogsTheNoticeOncePerDisconnectedSpell) {
+    Services.Installed.Store.RASOnly = 1;
+    Start();
+    Services.DialUp = 0;
+    const int64_t start = 1700000000;
+    for (int i = 0; i < 3; ++i) {
+        Clock.Set(start + i * 3600);
+        Window.OnTimer(kCheckTimerId);
+        EXPECT_EQ(60000u, View.Period(kCheckTimerId)) << "run " << i;
+        EXPECT_TRUE(Window.DialUpNoticeShown());
+    }
+    EXPECT_EQ(0, Passes.Started);
+    EXPECT_EQ(1, Services.CountLog("Dial-up is not connected. Setting dial-up watch timer for one minute."));
+    const std::string latest = plat::FormatLocalTime("%I:%M %p: ", start + 2 * 3600) + "Dial-up is not connected.";
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        EXPECT_EQ(latest, State.Settings.Record.DetectionStatus);
+    }
+    EXPECT_EQ(latest, View.DetectionField) << "the status fields are refreshed";
+    EXPECT_NE(plat::FormatLocalTime("%I:%M %p: ", start), plat::FormatLocalTime("%I:%M %p: ", start + 2 * 3600));
+
+    // Dial-up comes up: the next run starts a pass and clears the notice.
+    Services.DialUp = 1;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(1, Passes.Started);
+    EXPECT_FALSE(Window.DialUpNoticeShown());
+    PlayPass();
+
+    // A later disconnection logs the notice again.
+    Services.DialUp = 0;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(2, Services.CountLog("Dial-up is not connected. Setting dial-up watch timer for one minute."));
+}
+
+TEST_F(MainWindowTest, DialUpProbeFailureIsLoggedEachTimeAndWaitsTheInterval) {
+    Services.Installed.Store.RASOnly = 1;
+    Services.Installed.Record.CheckInterval = 15;
+    Start();
+    Services.DialUp = -101;
+    Window.OnTimer(kCheckTimerId);
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(2, Services.CountLog("Error detecting dial-up (-101)."));
+    EXPECT_EQ(900000u, View.Period(kCheckTimerId));
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    EXPECT_NE(std::string::npos, State.Settings.Record.DetectionStatus.find("Error detecting dial-up."));
+    EXPECT_EQ(0, Passes.Started);
+}
+
+TEST_F(MainWindowTest, NoDialUpProbeWithoutRasOnly) {
+    Start();
+    Services.DialUp = 0;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(0, Services.DialUpProbes);
+    EXPECT_EQ(1, Passes.Started);
+}
+
+TEST_F(MainWindowTest, QuickRunWithoutDialUpEndsWithoutAPass) {
+    Services.Installed.Store.RASOnly = 1;
+    Start("quick");
+    Services.DialUp = 0;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_EQ(0, Passes.Started);
+    EXPECT_TRUE(View.Destroyed);
+    EXPECT_EQ(kExitNotDone, View.DestroyCode);
+}
+
+// ---- the worker's messages and the "Update Now" button
+
+TEST_F(MainWindowTest, BeginAndEndTurnTheButtonAndTheControls) {
+    Start();
+    Window.OnUpdateNow();
+    EXPECT_TRUE(State.ManualRequested);
+    EXPECT_EQ(1, Services.CountLog("Manual update requested."));
+    ASSERT_EQ(1, Passes.Started);
+
+    Window.OnBeginEnd(1);
+    EXPECT_EQ("Cancel", View.Caption);
+    EXPECT_FALSE(View.ControlsEnabled);
+    EXPECT_EQ("Detecting ...", View.IpField);
+
+    Window.OnUpdateNow();  // "Cancel"
+    EXPECT_EQ("Stopping", View.Caption);
+    EXPECT_TRUE(State.CancelRequested);
+    EXPECT_EQ(1, Services.CountLog("Canceling update."));
+    EXPECT_EQ(1, Passes.Started);
+
+    Window.OnBeginEnd(0);
+    EXPECT_EQ("Update Now", View.Caption);
+    EXPECT_TRUE(View.ControlsEnabled);
+    EXPECT_TRUE(State.Idle);
+    EXPECT_EQ(600000u, View.Period(kCheckTimerId));
+}
+
+TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
+    Start();
+    Window.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings.Record.LastIP = 0xC0A80001;
+            State.Settings.Record.DetectionStatus = "10:00 AM: OK.";
+        }
+        Window.OnUpdateDisplay(1);
+        EXPECT_EQ("192.168.0.1", View.IpField);
+        EXPECT_EQ("10:00 AM: OK.", View.DetectionField);
+        Window.OnRowText(1, "Updating ...");
+        SetAccountOutcome(1, kStatusUpToDate, "done");
+    });
+    EXPECT_EQ("done", View.Rows[1].Status);
+    EXPECT_EQ(kStatusUpToDate, View.Rows[1].Image);
+    EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
+}
+
+TEST_F(MainWindowTest, CancelRequestedDuringAPassWithEndOfSessionShutsDownAtTheEnd) {
+    Start();
+    Window.OnTimer(kCheckTimerId);
+    Window.OnBeginEnd(1);
+    Window.OnEndSession();
+    EXPECT_TRUE(State.CancelRequested);
+    EXPECT_TRUE(State.ExitAfterPass);
+    EXPECT_FALSE(View.Destroyed) << "the pass must end first";
+    Window.OnBeginEnd(0);
+    EXPECT_TRUE(View.Destroyed);
+    EXPECT_EQ(1, Services.CountLog("Shutting down.\n"));
+}
+
+TEST_F(MainWindowTest, EndOfSessionWhileIdleIsExit) {
+    Start();
+    Window.OnEndSession();
+    EXPECT_TRUE(View.Destroyed);
+    EXPECT_EQ(0, Passes.Started);
+}
+
+TEST_F(MainWindowTest, EndOfSessionWhileIdleGoesOfflineFirstWhenAsked) {
+    Services.Installed.Record.GoOfflineOnExit = 1;
+    Start();
+    Window.OnEndSession();
+    EXPECT_EQ(1, Passes.Started);
+    EXPECT_TRUE(State.Offline);
+    EXPECT_FALSE(View.Destroyed);
+}
+
+// ---- commands during a pass
+
+TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
+    const struct {
+        const char* Name;
+        void (CMainWindow::*Command)();
+    } commands[] = {
+        {"Exit", &CMainWindow::OnExit},
+        {"Set Offline", &CMainWindow::OnSetOffline},
+        {"Options", &CMainWindow::OnOptions},
+        {"Add Account", &CMainWindow::OnAddAccount},
+    };
+    Services.Installed.Record.GoOfflineOnExit = 1;
+    Start();
+    Window.OnTimer(kCheckTimerId);
+    Window.OnBeginEnd(1);
+    for (const auto& c : commands) {
+        View.Messages.clear();
+        Record.Take();
+        (Window.*c.Command)();
+        ASSERT_EQ(1u, View.Messages.size()) << c.Name;
+        EXPECT_EQ("Please wait for update to finish.", View.Messages[0].Text) << c.Name;
+        EXPECT_EQ(EMessageKind::kInformation, View.Messages[0].Kind) << c.Name;
+        EXPECT_EQ(std::vector<std::string>{"view.Message Please wait for update to finish."}, Record.Take())
+            << c.Name << " did something besides refusing";
+        EXPECT_FALSE(State.Offline) << c.Name;
+        EXPECT_FALSE(State.DialogOpen) << c.Name;
+        EXPECT_FALSE(State.ExitAfterPass) << c.Name;
+    }
+    EXPECT_EQ(1, Passes.Started);
+    EXPECT_FALSE(View.Destroyed);
+}
+
+TEST_F(MainWindowTest, RefusalHoldsBeforeTheBeginMessageArrives) {
+    Start();
+    Window.OnTimer(kCheckTimerId);  // the worker is started but has not announced itself yet
+    Window.OnExit();
+    EXPECT_FALSE(View.Destroyed);
+    ASSERT_EQ(1u, View.Messages.size());
+}
+
+// ---- "Exit", "Set &Offline" and Shutdown
+
+TEST_F(MainWindowTest, ExitWithoutGoingOfflineShutsDownInOrder) {
+    Start();
+    Record.Take();
+    Window.OnExit();
+    const std::vector<std::string> expected = {
+        "log Shutting down.\n",
+        "services.SaveSettings",
+        "tray.Remove",
+        "view.Destroy 0",
+    };
+    EXPECT_EQ(expected, Record.Take());
+    EXPECT_FALSE(View.IsArmed(kCheckTimerId));
+    EXPECT_FALSE(View.IsArmed(kStartupTimerId));
+    Window.OnExit();  // a late command after the shutdown does nothing
+    EXPECT_TRUE(Record.Take().empty());
+}
+
+TEST_F(MainWindowTest, ExitWithGoOfflineOnExitRunsAnOfflinePassThenShutsDown) {
+    Services.Installed.Record.GoOfflineOnExit = 1;
+    Start();
+    Window.OnExit();
+    EXPECT_EQ(1, Services.CountLog("Going offline."));
+    EXPECT_TRUE(State.Offline);
+    EXPECT_TRUE(State.ExitAfterPass);
+    ASSERT_EQ(1, Passes.Started);
+    EXPECT_FALSE(View.Destroyed);
+
+    Record.Take();
+    PlayPass();
+    const auto calls = Record.Take();
+    EXPECT_EQ(calls.end(), std::find(calls.begin(), calls.end(), "view.ShowDetecting"))
+        << "an offline pass does not detect";
+    EXPECT_TRUE(View.Destroyed);
+    EXPECT_EQ(1, Services.CountLog("Shutting down.\n"));
+    EXPECT_FALSE(Tray.Present);
+}
+
+TEST_F(MainWindowTest, ExitWaitingForAnOfflinePassEndsWhenThereIsNoDialUp) {
+    Services.Installed.Record.GoOfflineOnExit = 1;
+    Services.Installed.Store.RASOnly = 1;
+    Start();
+    Services.DialUp = 0;
+    Window.OnExit();
+    EXPECT_EQ(0, Passes.Started);
+    EXPECT_TRUE(View.Destroyed) << "Exit must not wait for a connection that may never come";
+}
+
+TEST_F(MainWindowTest, SetOfflineTwiceGoesOfflineThenOnline) {
+    Start();
+    Window.OnSetOffline();
+    EXPECT_EQ(1, Services.CountLog("Offline update requested."));
+    EXPECT_TRUE(State.Offline);
+    ASSERT_EQ(1, Passes.Started);
+    PlayPass();
+    EXPECT_EQ("Start Updating", View.Caption);
+    EXPECT_FALSE(View.IsArmed(kCheckTimerId)) << "no automatic checks while offline";
+
+    Window.OnSetOffline();
+    EXPECT_EQ(1, Services.CountLog("Going online."));
+    EXPECT_FALSE(State.Offline);
+    ASSERT_EQ(2, Passes.Started);
+    PlayPass();
+    EXPECT_EQ("Update Now", View.Caption);
+    EXPECT_TRUE(View.IsArmed(kCheckTimerId));
+}
+
+TEST_F(MainWindowTest, UpdateNowWhileOfflineGoesOnline) {
+    Start();
+    Window.OnSetOffline();
+    PlayPass();
+    Window.OnUpdateNow();
+    EXPECT_EQ(1, Services.CountLog("Going online."));
+    EXPECT_FALSE(State.Offline);
+    EXPECT_TRUE(State.ManualRequested);
+    EXPECT_EQ(2, Passes.Started);
+}
+
+TEST_F(MainWindowTest, OptionsAcceptedAreKeptAndSavedCancelledAreNot) {
+    Start();
+    View.OnOptions = [](CSettings& s) { s.Record.DetectionMethod = 3; s.Record.ProvidedIP = 0x01020304; };
+    View.OptionsAnswer = false;
+    Window.OnOptions();
+    EXPECT_EQ(0, Services.Saves);
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        EXPECT_EQ(2, State.Settings.Record.DetectionMethod);
+    }
+    View.OptionsAnswer = true;
+    Window.OnOptions();
+    EXPECT_EQ(1, Services.Saves);
+    EXPECT_EQ(3, View.AddressMethod);
+    EXPECT_EQ("1.2.3.4", View.ProvidedField);
+    EXPECT_FALSE(State.DialogOpen);
+}
+
+TEST_F(MainWindowTest, CopyIpAddressCopiesTheDottedLastIp) {
+    Start();
+    Window.OnCopyIpAddress();
+    EXPECT_EQ("0.0.0.0", View.Clipboard) << "before any detection";
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings.Record.LastIP = 0x5DB8D822;
+    }
+    Window.OnCopyIpAddress();
+    EXPECT_EQ("93.184.216.34", View.Clipboard);
+}
+
+TEST_F(MainWindowTest, FailedThreadStartLeavesTheWindowIdle) {
+    Start();
+    Passes.Answer = false;
+    Window.OnTimer(kCheckTimerId);
+    EXPECT_TRUE(State.Idle);
+    EXPECT_EQ(600000u, View.Period(kCheckTimerId));
+}
+
+// ---- quick runs
+
+TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
+    const struct {
+        const char* Name;
+        const char* Detection;
+        int Status0, Status1;
+        int Active1;
+        int Exit;
+    } cases[] = {
+        {"every account confirmed", "10:00 AM: OK.", kStatusUpToDate, kStatusUpToDate, 1, kExitConfirmed},
+        {"one account failed", "10:00 AM: OK.", kStatusUpToDate, kStatusNotConfirmed, 1, kExitNotDone},
+        {"the failed account is inactive", "10:00 AM: OK.", kStatusUpToDate, kStatusInactive, 0, kExitConfirmed},
+        {"detection failed", "10:00 AM: Unable to detect.", kStatusUpToDate, kStatusUpToDate, 1, kExitNotDone},
+    };
+    for (const auto& c : cases) {
+        CEngineState state;
+        CCallRecord record;
+        CFakeMainView view(record);
+        CFakeTray tray(record);
+        CFakeMainServices services(record, state);
+        CFakePassStarter passes(record);
+        CManualClock clock;
+        services.Installed.Record.FirstRun = 0;
+        services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown, c.Active1)};
+        CMainWindow window(state, services, view, tray, passes, clock);
+        window.SetCommandLine(ReadCommandLine({"quick"}));
+        window.Startup();
+        EXPECT_FALSE(window.ShowAtStart()) << c.Name;
+        window.OnTimer(kCheckTimerId);
+        ASSERT_EQ(1, passes.Started) << c.Name;
+        window.OnBeginEnd(1);
+        {
+            std::lock_guard<std::mutex> lock(state.Mutex);
+            state.Settings.Record.DetectionStatus = c.Detection;
+            state.Accounts[0].StatusCode = c.Status0;
+            state.Accounts[1].StatusCode = c.Status1;
+        }
+        window.OnBeginEnd(0);
+        EXPECT_TRUE(view.Destroyed) << c.Name;
+        EXPECT_EQ(c.Exit, view.DestroyCode) << c.Name;
+        EXPECT_EQ(c.Exit, window.ExitCode()) << c.Name;
+        for (const auto& call : record.All())
+            EXPECT_NE(0u, call.rfind("tray.", 0)) << c.Name << ": " << call << " (a quick run has no tray icon)";
+    }
+}
+
+TEST_F(MainWindowTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
+    Start("quickoff");
+    ASSERT_TRUE(State.Offline);
+    Window.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
+        // Row 1 keeps an old "Set offline." text but is never answered in this pass (cancelled).
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Accounts[1].StatusText = "Dec 01, 2023 10:00 AM: Set offline. ";
+    });
+    EXPECT_EQ(kExitNotDone, View.DestroyCode);
+}
+
+TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
+    Start("quickoff");
+    Window.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
+        SetAccountOutcome(1, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
+    });
+    EXPECT_EQ(kExitConfirmed, View.DestroyCode);
+    EXPECT_EQ(0, Services.CountLog("Going offline."));
+}
+
+}  // namespace
