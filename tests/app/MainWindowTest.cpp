@@ -21,7 +21,19 @@ CAccount MakeAccount(const std::string& host, int status, int active = 1) {
     return account;
 }
 
-class MainWindowTest : public ::testing::Test {
+// The window's logic with every collaborator faked, recording into one call list.
+struct CWindowRig {
+    CEngineState State;
+    CCallRecord Record;
+    CFakeMainView View{Record};
+    CFakeTray Tray{Record};
+    CFakeMainServices Services{Record, State};
+    CFakePassStarter Passes{Record};
+    CManualClock Clock;
+    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
+};
+
+class MainWindowTest : public ::testing::Test, public CWindowRig {
 protected:
     MainWindowTest() {
         // A configured installation: past its first run, two active accounts.
@@ -55,14 +67,6 @@ protected:
         Window.OnRowText(row, text);
     }
 
-    CEngineState State;
-    CCallRecord Record;
-    CFakeMainView View{Record};
-    CFakeTray Tray{Record};
-    CFakeMainServices Services{Record, State};
-    CFakePassStarter Passes{Record};
-    CManualClock Clock;
-    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
 };
 
 // ---- start-up
@@ -101,37 +105,30 @@ const CStartTimerCase kStartTimerCases[] = {
 
 TEST(MainWindowStart, TimerTable) {
     for (const auto& c : kStartTimerCases) {
-        CEngineState state;
-        CCallRecord record;
-        CFakeMainView view(record);
-        CFakeTray tray(record);
-        CFakeMainServices services(record, state);
-        CFakePassStarter passes(record);
-        CManualClock clock;
-        services.Installed.Record.FirstRun = c.FirstRun;
-        services.Installed.Record.StartUpdating = c.StartUpdating;
-        if (c.HasAccounts) services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
-        CMainWindow window(state, services, view, tray, passes, clock);
-        window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
-        window.Startup();
+        CWindowRig rig;
+        rig.Services.Installed.Record.FirstRun = c.FirstRun;
+        rig.Services.Installed.Record.StartUpdating = c.StartUpdating;
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        rig.Window.Startup();
 
         if (c.CheckPeriod >= 0) {
-            ASSERT_TRUE(view.IsArmed(kCheckTimerId)) << c.Name;
-            EXPECT_EQ(c.CheckPeriod, view.Period(kCheckTimerId)) << c.Name;
+            ASSERT_TRUE(rig.View.IsArmed(kCheckTimerId)) << c.Name;
+            EXPECT_EQ(c.CheckPeriod, rig.View.Period(kCheckTimerId)) << c.Name;
         } else {
-            EXPECT_FALSE(view.IsArmed(kCheckTimerId)) << c.Name;
+            EXPECT_FALSE(rig.View.IsArmed(kCheckTimerId)) << c.Name;
         }
-        EXPECT_EQ(c.StartupTimer, view.IsArmed(kStartupTimerId)) << c.Name;
+        EXPECT_EQ(c.StartupTimer, rig.View.IsArmed(kStartupTimerId)) << c.Name;
         if (c.StartupTimer) {
-            EXPECT_EQ(1000u, view.Period(kStartupTimerId)) << c.Name;
+            EXPECT_EQ(1000u, rig.View.Period(kStartupTimerId)) << c.Name;
         }
-        EXPECT_EQ(c.TrayAdded, tray.Present) << c.Name;
-        EXPECT_EQ(c.Caption, view.Caption) << c.Name;
-        EXPECT_TRUE(state.Idle) << c.Name;
+        EXPECT_EQ(c.TrayAdded, rig.Tray.Present) << c.Name;
+        EXPECT_EQ(c.Caption, rig.View.Caption) << c.Name;
+        EXPECT_TRUE(rig.State.Idle) << c.Name;
         const bool quick = c.CheckPeriod == 2000;
-        EXPECT_EQ(quick, state.QuickMode.load()) << c.Name;
-        EXPECT_EQ(quick, state.ExitAfterPass.load()) << c.Name;
-        EXPECT_EQ(quick && std::string(c.CommandLine) == "quickoff", state.Offline.load()) << c.Name;
+        EXPECT_EQ(quick, rig.State.QuickMode.load()) << c.Name;
+        EXPECT_EQ(quick, rig.State.ExitAfterPass.load()) << c.Name;
+        EXPECT_EQ(quick && std::string(c.CommandLine) == "quickoff", rig.State.Offline.load()) << c.Name;
     }
 }
 
@@ -194,20 +191,13 @@ TEST(MainWindowStart, VisibilityRule) {
         {"quick", true, false, false, true},  // quick on a new installation is a normal start
     };
     for (const auto& c : cases) {
-        CEngineState state;
-        CCallRecord record;
-        CFakeMainView view(record);
-        CFakeTray tray(record);
-        CFakeMainServices services(record, state);
-        CFakePassStarter passes(record);
-        CManualClock clock;
-        services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
-        services.Installed.Record.FirstRun = c.FirstRun;
-        if (c.HasAccounts) services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
-        CMainWindow window(state, services, view, tray, passes, clock);
-        window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
-        window.Startup();
-        EXPECT_EQ(c.Shown, window.ShowAtStart())
+        CWindowRig rig;
+        rig.Services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
+        rig.Services.Installed.Record.FirstRun = c.FirstRun;
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        rig.Window.Startup();
+        EXPECT_EQ(c.Shown, rig.Window.ShowAtStart())
             << "'" << c.CommandLine << "' tray " << c.MinimizeToTray << " first " << c.FirstRun
             << " accounts " << c.HasAccounts;
     }
@@ -630,33 +620,26 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
         {"detection failed", "10:00 AM: Unable to detect.", kStatusUpToDate, kStatusUpToDate, 1, kExitNotDone},
     };
     for (const auto& c : cases) {
-        CEngineState state;
-        CCallRecord record;
-        CFakeMainView view(record);
-        CFakeTray tray(record);
-        CFakeMainServices services(record, state);
-        CFakePassStarter passes(record);
-        CManualClock clock;
-        services.Installed.Record.FirstRun = 0;
-        services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown, c.Active1)};
-        CMainWindow window(state, services, view, tray, passes, clock);
-        window.SetCommandLine(ReadCommandLine({"quick"}));
-        window.Startup();
-        EXPECT_FALSE(window.ShowAtStart()) << c.Name;
-        window.OnTimer(kCheckTimerId);
-        ASSERT_EQ(1, passes.Started) << c.Name;
-        window.OnBeginEnd(1);
+        CWindowRig rig;
+        rig.Services.Installed.Record.FirstRun = 0;
+        rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown, c.Active1)};
+        rig.Window.SetCommandLine(ReadCommandLine({"quick"}));
+        rig.Window.Startup();
+        EXPECT_FALSE(rig.Window.ShowAtStart()) << c.Name;
+        rig.Window.OnTimer(kCheckTimerId);
+        ASSERT_EQ(1, rig.Passes.Started) << c.Name;
+        rig.Window.OnBeginEnd(1);
         {
-            std::lock_guard<std::mutex> lock(state.Mutex);
-            state.Settings.Record.DetectionStatus = c.Detection;
-            state.Accounts[0].StatusCode = c.Status0;
-            state.Accounts[1].StatusCode = c.Status1;
+            std::lock_guard<std::mutex> lock(rig.State.Mutex);
+            rig.State.Settings.Record.DetectionStatus = c.Detection;
+            rig.State.Accounts[0].StatusCode = c.Status0;
+            rig.State.Accounts[1].StatusCode = c.Status1;
         }
-        window.OnBeginEnd(0);
-        EXPECT_TRUE(view.Destroyed) << c.Name;
-        EXPECT_EQ(c.Exit, view.DestroyCode) << c.Name;
-        EXPECT_EQ(c.Exit, window.ExitCode()) << c.Name;
-        for (const auto& call : record.All())
+        rig.Window.OnBeginEnd(0);
+        EXPECT_TRUE(rig.View.Destroyed) << c.Name;
+        EXPECT_EQ(c.Exit, rig.View.DestroyCode) << c.Name;
+        EXPECT_EQ(c.Exit, rig.Window.ExitCode()) << c.Name;
+        for (const auto& call : rig.Record.All())
             EXPECT_NE(0u, call.rfind("tray.", 0)) << c.Name << ": " << call << " (a quick run has no tray icon)";
     }
 }
