@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # tools/test.sh — the whole test run: installs what is needed (Debian 12, as root), builds the
 # native program and Ulmeta.exe, then runs the native suites, the same suites under Wine, the
-# threaded suites under ThreadSanitizer, the fuzz targets (bounded in time) and the end-to-end
+# threaded suites under ThreadSanitizer, every suite under ASan and UBSan, the fuzz targets
+# (bounded in time) and the end-to-end
 # scripts. Prints each runner's summary and a final "N passed, N failed" line; exits non-zero when
 # anything failed.
 #   ULMETA_FUZZ_SECONDS  seconds per fuzz target (default 30)
-#   ULMETA_SKIP          space-separated step names to leave out (native wine tsan fuzz e2e)
+#   ULMETA_SKIP          space-separated step names to leave out (native wine tsan asan fuzz e2e)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -82,6 +83,21 @@ if ! skip_step tsan; then
     count_ctest "$OUT/tsan.log"; record "tests under ThreadSanitizer" $rc
   else
     FAILED=$((FAILED + 1)); record "ThreadSanitizer build" 1
+  fi
+fi
+
+# ---- every suite under AddressSanitizer and UndefinedBehaviorSanitizer
+if ! skip_step asan; then
+  echo "=== AddressSanitizer/UBSan build"
+  if configure_and_build "$ROOT/build-asan" -DULMETA_SANITIZE=address,undefined -DULMETA_BENCH=OFF; then
+    echo "=== tests under AddressSanitizer/UBSan"
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+      ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$JOBS" --timeout 300 2>&1 |
+      tee "$OUT/asan.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+    rc=${PIPESTATUS[0]}
+    count_ctest "$OUT/asan.log"; record "tests under AddressSanitizer/UBSan" $rc
+  else
+    FAILED=$((FAILED + 1)); record "AddressSanitizer build" 1
   fi
 fi
 
