@@ -2,9 +2,8 @@
 # tools/test.sh — the whole test run: installs what is needed (Debian 12, as root), builds the
 # native program and Ulmeta.exe, then runs the native suites, the same suites under Wine, the
 # threaded suites under ThreadSanitizer, every suite under ASan and UBSan, the fuzz targets
-# (bounded in time) and the end-to-end
-# scripts. Prints each runner's summary and a final "N passed, N failed" line; exits non-zero when
-# anything failed.
+# (bounded in time) and the end-to-end scripts. Prints each runner's summary and a final
+# "N passed, N failed" line; exits non-zero when anything failed.
 #   ULMETA_FUZZ_SECONDS  seconds per fuzz target (default 30)
 #   ULMETA_SKIP          space-separated step names to leave out (native wine tsan asan fuzz e2e)
 set -uo pipefail
