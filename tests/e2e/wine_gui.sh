@@ -82,12 +82,15 @@ wait_for 30 rows_succeeded || die "rows after Update Now: $(cat "$OUT/rows.txt")
 drv wait-caption $UPDATE "Update Now" 30000 || die "after the pass: $(cat "$OUT/driver.err")"
 cp "$OUT/rows.txt" "$OUT/rows-update.txt"
 cp "$REQUESTS" "$OUT/update.requests"
-cp Ulmeta_*.log "$OUT/update.log"
+cat Ulmeta_*.log >"$OUT/update.log"   # one file a day, in date order
 shot 2-updated
 
 # 3. Tray menu: "Copy IP Address" puts the dotted LastIP on the clipboard; a second menu is dismissed.
 drv clipboard-clear || die "clipboard-clear: $(cat "$OUT/driver.err")"
 drv tray WM_RBUTTONUP || die "tray post failed"
+drv menu-wait || die "no tray menu: $(cat "$OUT/driver.err")"
+shot 3-tray-menu
+# "Details", "Copy IP Address": two steps down.
 drv menu-choose 2 || die "tray menu: $(cat "$OUT/driver.err")"
 drv clipboard 10000 >"$OUT/clipboard.txt" || die "clipboard: $(cat "$OUT/driver.err")"
 drv tray WM_RBUTTONUP || die "tray post failed"
@@ -128,7 +131,7 @@ wait_for 30 '! kill -0 "$ULMETA" 2>/dev/null' || die "the program did not end af
 wait "$ULMETA"; echo $? >"$OUT/exit.rc"
 timeout -k 5 60 wine reg query "$KEY" /v LastUpdate >"$OUT/lastupdate.txt" 2>&1
 cp Ulmeta.dat "$OUT/final.dat"
-cp Ulmeta_*.log "$OUT/final.log"
+cat Ulmeta_*.log >"$OUT/final.log"
 exit 0
 INSIDE
 

@@ -12,6 +12,7 @@
 //   visible                       print 1 when the main window is visible, else 0
 //   wait-visible <0|1> [ms]       wait until the main window's visibility is that
 //   tray <mouse message>          post the tray callback (WM_RBUTTONUP, WM_LBUTTONDBLCLK or a number)
+//   menu-wait [ms]                wait until the tray's pop-up menu is open
 //   menu-choose <downs> [ms]      wait for the pop-up menu, pick the item <downs> steps down (Enter)
 //   menu-cancel [ms]              wait for the pop-up menu, dismiss it with Escape
 //   clipboard-clear               empty the clipboard
@@ -249,6 +250,12 @@ int Run(int argc, char** argv) {
         const UINT message = RegisterWindowMessageA(kTrayMessageName);
         // Posted, as the shell does: the handler blocks in the menu until it is dismissed.
         return PostMessageA(main, message, 1, MouseMessage(argv[2])) ? 0 : Fail("the tray post failed");
+    }
+    if (command == "menu-wait") {
+        const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return FindPopupMenu(thread) != nullptr; }))
+            return Fail("no pop-up menu appeared");
+        return 0;
     }
     if (command == "menu-choose" && argc >= 3) return DriveMenu(main, std::atoi(argv[2]), true, ParseMs(argc, argv, 3));
     if (command == "menu-cancel") return DriveMenu(main, 0, false, ParseMs(argc, argv, 2));
