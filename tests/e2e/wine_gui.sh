@@ -41,6 +41,7 @@ set -u
 cd "$APP"
 die() { echo "$*" >"$OUT/fail"; exit 1; }
 drv() { timeout -k 5 60 wine "$DRIVER" "$@" 2>>"$OUT/driver.err"; }
+why() { tail -n 2 "$OUT/driver.err"; }
 # Screenshots are pictures only; the short pause lets Wine push the painted window to the X server.
 shot() { drv paint >/dev/null; sleep 0.3; import -window root "$SHOTS/$1.png" 2>/dev/null; }
 # Polls a shell condition against a deadline in seconds (0 held, 1 timed out).
@@ -67,9 +68,9 @@ done
 # 1. Start: the window shows with the three accounts; no pass comes by itself for an hour.
 wine Ulmeta.exe delay=3600 >"$OUT/ulmeta.out" 2>&1 &
 ULMETA=$!
-drv find 60000 || die "no main window: $(cat "$OUT/driver.err")"
+drv find 60000 || die "no main window: $(why)"
 drv wait-visible 1 20000 || die "the window did not show at start"
-drv wait-caption $UPDATE "Update Now" 10000 || die "start caption: $(cat "$OUT/driver.err")"
+drv wait-caption $UPDATE "Update Now" 10000 || die "start caption: $(why)"
 drv rows >"$OUT/rows-start.txt" || die "cannot read the list"
 [ "$(wc -l <"$OUT/rows-start.txt")" = 3 ] || die "start rows: $(cat "$OUT/rows-start.txt")"
 cut -f 1 "$OUT/rows-start.txt" | grep -qx "box.example.org" || die "start rows: $(cat "$OUT/rows-start.txt")"
@@ -77,56 +78,56 @@ shot 1-start
 
 # 2. "Update Now": both confirmed accounts are sent again and their rows are stamped.
 : >"$REQUESTS"
-drv click $UPDATE || die "click Update Now: $(cat "$OUT/driver.err")"
+drv click $UPDATE || die "click Update Now: $(why)"
 wait_for 30 rows_succeeded || die "rows after Update Now: $(cat "$OUT/rows.txt")"
-drv wait-caption $UPDATE "Update Now" 30000 || die "after the pass: $(cat "$OUT/driver.err")"
+drv wait-caption $UPDATE "Update Now" 30000 || die "after the pass: $(why)"
 cp "$OUT/rows.txt" "$OUT/rows-update.txt"
 cp "$REQUESTS" "$OUT/update.requests"
 cat Ulmeta_*.log >"$OUT/update.log"   # one file a day, in date order
 shot 2-updated
 
 # 3. Tray menu: "Copy IP Address" puts the dotted LastIP on the clipboard; a second menu is dismissed.
-drv clipboard-clear || die "clipboard-clear: $(cat "$OUT/driver.err")"
+drv clipboard-clear || die "clipboard-clear: $(why)"
 drv tray WM_RBUTTONUP || die "tray post failed"
-drv menu-wait || die "no tray menu: $(cat "$OUT/driver.err")"
+drv menu-wait || die "no tray menu: $(why)"
 shot 3-tray-menu
 # "Details", "Copy IP Address": two steps down.
-drv menu-choose 2 || die "tray menu: $(cat "$OUT/driver.err")"
-drv clipboard 10000 >"$OUT/clipboard.txt" || die "clipboard: $(cat "$OUT/driver.err")"
+drv menu-choose 2 || die "tray menu: $(why)"
+drv clipboard 10000 >"$OUT/clipboard.txt" || die "clipboard: $(why)"
 drv tray WM_RBUTTONUP || die "tray post failed"
-drv menu-cancel >/dev/null || die "tray menu not dismissed: $(cat "$OUT/driver.err")"
+drv menu-cancel >/dev/null || die "tray menu not dismissed: $(why)"
 shot 3-after-menu
 # The menu was dismissed without a command: the window is still there and idle.
-drv wait-caption $UPDATE "Update Now" 5000 || die "after the dismissed menu: $(cat "$OUT/driver.err")"
+drv wait-caption $UPDATE "Update Now" 5000 || die "after the dismissed menu: $(why)"
 
 # 4. "Hide" hides the window; the tray double click shows it again.
-drv click $HIDE || die "click Hide: $(cat "$OUT/driver.err")"
-drv wait-visible 0 10000 || die "Hide: $(cat "$OUT/driver.err")"
+drv click $HIDE || die "click Hide: $(why)"
+drv wait-visible 0 10000 || die "Hide: $(why)"
 shot 4-hidden
 drv tray WM_LBUTTONDBLCLK || die "tray post failed"
-drv wait-visible 1 10000 || die "double click: $(cat "$OUT/driver.err")"
+drv wait-visible 1 10000 || die "double click: $(why)"
 shot 4-shown
 
 # 5. A slow pass cancelled: the first account's reply is held, the button reads "Cancel", pressing
 #    it reads "Stopping"; the pass ends after that account without visiting the second.
 : >"$REQUESTS"
-echo "hostname=home.dyndns.org 6" >"$DELAYS"
-drv click $UPDATE || die "click Update Now: $(cat "$OUT/driver.err")"
-drv wait-caption $UPDATE "Cancel" 10000 || die "during the pass: $(cat "$OUT/driver.err")"
+echo "hostname=home.dyndns.org 10" >"$DELAYS"
+drv click $UPDATE || die "click Update Now: $(why)"
+drv wait-caption $UPDATE "Cancel" 10000 || die "during the pass: $(why)"
 wait_for 20 'grep -q "hostname=home.dyndns.org" "$REQUESTS"' || die "the slow request never came: $(cat "$REQUESTS")"
 shot 5-running
-drv click $UPDATE || die "click Cancel: $(cat "$OUT/driver.err")"
+drv click $UPDATE || die "click Cancel: $(why)"
 drv caption $UPDATE >"$OUT/after-cancel.txt" || die "caption after Cancel"
 rm -f "$DELAYS"
 shot 5-stopping
-drv wait-caption $UPDATE "Update Now" 40000 || die "after the cancelled pass: $(cat "$OUT/driver.err")"
+drv wait-caption $UPDATE "Update Now" 40000 || die "after the cancelled pass: $(why)"
 rows_succeeded || die "rows after the cancelled pass: $(cat "$OUT/rows.txt")"
 cp "$REQUESTS" "$OUT/cancel.requests"
 shot 5-cancelled
 
 # 6. "Exit": the program ends by itself with status 0.
-drv click $EXIT || die "click Exit: $(cat "$OUT/driver.err")"
-drv wait-gone 20000 || die "Exit: $(cat "$OUT/driver.err")"
+drv click $EXIT || die "click Exit: $(why)"
+drv wait-gone 20000 || die "Exit: $(why)"
 wait_for 30 '! kill -0 "$ULMETA" 2>/dev/null' || die "the program did not end after Exit"
 wait "$ULMETA"; echo $? >"$OUT/exit.rc"
 timeout -k 5 60 wine reg query "$KEY" /v LastUpdate >"$OUT/lastupdate.txt" 2>&1

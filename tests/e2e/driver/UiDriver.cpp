@@ -18,7 +18,7 @@
 //   clipboard-clear               empty the clipboard
 //   clipboard [ms]                wait until the clipboard holds text and print it
 //   paint                         make the main window repaint (before a screenshot)
-// Exit status: 0 done, 1 the check or wait failed (the reason is printed), 2 bad usage.
+// Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
@@ -46,7 +46,7 @@ constexpr DWORD kPollMs = 25;
 constexpr size_t kTextRoom = 1024;
 
 int Fail(const std::string& reason) {
-    std::printf("driver: %s\n", reason.c_str());
+    std::fprintf(stderr, "driver: %s\n", reason.c_str());
     return 1;
 }
 
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     // Plain "\n" line ends for the shell scripts that read the output.
     _setmode(_fileno(stdout), _O_BINARY);
     const int status = Run(argc, argv);
-    if (status == 2) std::printf("driver: bad usage (see the head of UiDriver.cpp)\n");
+    if (status == 2) std::fprintf(stderr, "driver: bad usage (see the head of UiDriver.cpp)\n");
     std::fflush(stdout);
     return status;
 }
