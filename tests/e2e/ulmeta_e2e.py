@@ -10,6 +10,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 
 SIGNATURE = b"Ulmeta"
 SETTINGS_SIZE = 416
@@ -49,13 +50,16 @@ def write_accounts(args):
     struct.pack_into("<I", settings, 412, ip_number(args.offline_ip))
     records = b""
     for spec in args.account:
-        service, user, password, host, suffix, active = spec.split(",")
+        fields = spec.split(",")
+        service, user, password, host, suffix, active = fields[:6]
+        # An optional seventh field sets the StatusCode (default: unknown when active).
+        status = int(fields[6]) if len(fields) > 6 else (2 if active == "1" else 3)
         record = bytearray(RECORD_SIZE)
         struct.pack_into("<i", record, 0, int(service))
         put_text(record, 4, 255, user)
         put_text(record, 259, 50, "".join(chr((ord(c) - 60) % 256) for c in password))
         put_text(record, 309, 255, host)
-        struct.pack_into("<iii", record, 820, 2 if active == "1" else 3, int(active), int(suffix))
+        struct.pack_into("<iii", record, 820, status, int(active), int(suffix))
         records += bytes(record)
     header = SIGNATURE + b"\0\0" + struct.pack("<iI", 4, len(args.account))
     with open(args.path, "wb") as f:
@@ -90,6 +94,20 @@ def dump_accounts(args):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
 
+    def held_seconds(self):
+        """Seconds to hold the reply: the first line of the delay file whose text the path holds
+        ("<text> <seconds>" per line). The file is read afresh for every request, so a test can
+        slow one account down at the moment it needs to."""
+        try:
+            lines = open(self.server.delay_file).read().splitlines() if self.server.delay_file else []
+        except OSError:
+            return 0.0
+        for line in lines:
+            text, _, seconds = line.rpartition(" ")
+            if text and text in self.path:
+                return float(seconds)
+        return 0.0
+
     def do_GET(self):
         entry = {"host": self.headers.get("Host", ""), "path": self.path,
                  "auth": self.headers.get("Authorization", ""), "agent": self.headers.get("User-Agent", "")}
@@ -103,6 +121,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             body = CONFIRMING_BODY
         payload = body.encode()
+        # Recorded first, answered late: the test sees the request while the client still waits.
+        time.sleep(self.held_seconds())
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(payload)))
@@ -123,6 +143,7 @@ def serve(args):
     server.lock = threading.Lock()
     server.record = args.record
     server.address = args.ip
+    server.delay_file = args.delay_file
     open(args.record, "a").close()
     with open(args.ready + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
@@ -135,7 +156,7 @@ def main():
     sub = parser.add_subparsers(dest="command", required=True)
     w = sub.add_parser("write-accounts")
     w.add_argument("path")
-    w.add_argument("--account", action="append", default=[], help="service,user,password,host,suffix,active")
+    w.add_argument("--account", action="append", default=[], help="service,user,password,host,suffix,active[,status]")
     w.add_argument("--method", type=int, default=2)
     w.add_argument("--interval", type=int, default=10)
     w.add_argument("--first-run", type=int, default=0)
@@ -152,6 +173,7 @@ def main():
     s.add_argument("--record", required=True)
     s.add_argument("--ready", required=True)
     s.add_argument("--ip", default="203.0.113.7")
+    s.add_argument("--delay-file", default="", help='lines "<path text> <seconds>": hold matching replies')
     s.set_defaults(run=serve)
     args = parser.parse_args()
     args.run(args)

@@ -44,7 +44,9 @@ cp Ulmeta.dat "$OUT/quickoff.dat"
 wine Ulmeta.exe delay=3600 >"$OUT/first.out" 2>&1 &
 FIRST=$!
 deadline=$(( $(date +%s) + 60 ))
-until grep -qF "Last known IP" Ulmeta_*.log 2>/dev/null; do
+# The two quick runs logged their start-up already: wait for the third, or the second start races
+# this copy for the single-instance lock.
+until [ "$(cat Ulmeta_*.log 2>/dev/null | grep -cF "Last known IP")" -ge 3 ]; do
   [ "$(date +%s)" -ge "$deadline" ] && { echo "first copy did not start" >"$OUT/second.err"; kill "$FIRST"; exit 11; }
   sleep 0.1
 done
