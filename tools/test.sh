@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/test.sh — the whole test run: installs what is needed (Debian 12, as root), builds the
-# native program and Ulmeta.exe, then runs the native suites, the same suites under Wine, the
-# threaded suites under ThreadSanitizer, every suite under ASan and UBSan, the fuzz targets
+# native program and Ulmeta.exe, then runs the native suites, the same suites under Wine, every
+# suite under ThreadSanitizer, every suite under ASan and UBSan, the fuzz targets
 # (bounded in time) and the end-to-end scripts. Prints each runner's summary and a final
 # "N passed, N failed" line; exits non-zero when anything failed.
 #   ULMETA_FUZZ_SECONDS  seconds per fuzz target (default 30)
@@ -70,13 +70,13 @@ if ! skip_step wine; then
   fi
 fi
 
-# ---- threaded suites under ThreadSanitizer
+# ---- every suite under ThreadSanitizer (the threaded ones are what it is for)
 if ! skip_step tsan; then
   echo "=== ThreadSanitizer build"
   if configure_and_build "$ROOT/build-tsan" -DULMETA_SANITIZE=thread -DULMETA_BENCH=OFF; then
     echo "=== tests under ThreadSanitizer"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j"$JOBS" --timeout 300 -L 'engine|app|net' 2>&1 |
+      ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j"$JOBS" --timeout 300 2>&1 |
       tee "$OUT/tsan.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
     rc=${PIPESTATUS[0]}
     count_ctest "$OUT/tsan.log"; record "tests under ThreadSanitizer" $rc
