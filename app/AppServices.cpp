@@ -3,6 +3,17 @@
 
 #include "platform/DialUp.h"
 
+namespace {
+
+// The stores work on copies, taken under the state's lock.
+void CopyShared(const CEngineState& state, CSettings& settings, std::vector<CAccount>& accounts) {
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    settings = state.Settings;
+    accounts = state.Accounts;
+}
+
+}  // namespace
+
 CAppServices::CAppServices(CEngineState& state, CSettingsStore& store, CEventLog& log,
                            const plat::IClock& clock, std::function<CDataFolders()> chooseFolders)
     : State(state), Store(store), Log(log), Clock(clock), ChooseFolders(std::move(chooseFolders)) {}
@@ -17,14 +28,10 @@ void CAppServices::LoadSettings() {
     File = std::make_unique<CAccountsFile>(Store, folders, Clock);
     File->Log = [this](const std::string& line) { Log.WriteLog(line); };
 
-    // The file layer works on copies; the shared state is written under its lock at the end.
+    // The shared state is written back under its lock at the end.
     CSettings settings;
     std::vector<CAccount> accounts;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        settings = State.Settings;
-        accounts = State.Accounts;
-    }
+    CopyShared(State, settings, accounts);
     // The gate of the log follows the defaults until the file says otherwise.
     Log.LogToFile = settings.Record.LogToFile != 0;
     File->LoadSettings(settings, accounts);
@@ -38,11 +45,7 @@ void CAppServices::SaveSettings() {
     if (!File) return;  // nothing was loaded: writing defaults would lose the user's data
     CSettings settings;
     std::vector<CAccount> accounts;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        settings = State.Settings;
-        accounts = State.Accounts;
-    }
+    CopyShared(State, settings, accounts);
     Log.LogToFile = settings.Record.LogToFile != 0;
     File->SaveSettings(settings, accounts);
 }

@@ -43,62 +43,34 @@ configure_and_build() {  # DIR ARGS...
   return $rc
 }
 
-# ---- native build and suites
-if ! skip_step native; then
-  echo "=== native build"
-  if configure_and_build "$ROOT/build"; then
-    echo "=== native tests"
-    ctest --test-dir "$ROOT/build" --output-on-failure -j"$JOBS" --timeout 180 2>&1 | tee "$OUT/native.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
-    rc=${PIPESTATUS[0]}
-    count_ctest "$OUT/native.log"; record "native tests" $rc
-  else
-    FAILED=$((FAILED + 1)); record "native build" 1
+# suite_step NAME STEP DIR CMAKE_ARGS... [-- RUNNER...] — configures and builds DIR, then runs its
+# suites with ctest (through RUNNER when given), shows all but the passed lines, counts them and
+# records the step. NAME is the step's name for ULMETA_SKIP.
+suite_step() {
+  local name=$1 step=$2 dir=$3; shift 3
+  local cmake_args=() runner=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ $# -gt 0 ] && { shift; runner=("$@"); }
+  skip_step "$name" && return
+  echo "=== $step: build"
+  if ! configure_and_build "$dir" "${cmake_args[@]}"; then
+    FAILED=$((FAILED + 1)); record "$step (build)" 1; return
   fi
-fi
+  echo "=== $step"
+  "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 >"$OUT/$name.log" 2>&1
+  local rc=$?
+  tr -d '\r' <"$OUT/$name.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+  count_ctest "$OUT/$name.log"; record "$step" $rc
+}
 
-# ---- Windows build, its suites under Wine
-if ! skip_step wine; then
-  echo "=== Windows build (mingw-w64)"
-  if configure_and_build "$ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake"; then
-    echo "=== Windows tests under Wine"
-    "$ROOT/tools/with-wine.sh" ctest --test-dir "$ROOT/build-win" --output-on-failure -j"$JOBS" --timeout 180 >"$OUT/wine.log" 2>&1
-    rc=$?
-    tr -d '\r' <"$OUT/wine.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
-    count_ctest "$OUT/wine.log"; record "tests under Wine" $rc
-  else
-    FAILED=$((FAILED + 1)); record "Windows build" 1
-  fi
-fi
-
-# ---- every suite under ThreadSanitizer (the threaded ones are what it is for)
-if ! skip_step tsan; then
-  echo "=== ThreadSanitizer build"
-  if configure_and_build "$ROOT/build-tsan" -DULMETA_SANITIZE=thread -DULMETA_BENCH=OFF; then
-    echo "=== tests under ThreadSanitizer"
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      ctest --test-dir "$ROOT/build-tsan" --output-on-failure -j"$JOBS" --timeout 300 2>&1 |
-      tee "$OUT/tsan.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
-    rc=${PIPESTATUS[0]}
-    count_ctest "$OUT/tsan.log"; record "tests under ThreadSanitizer" $rc
-  else
-    FAILED=$((FAILED + 1)); record "ThreadSanitizer build" 1
-  fi
-fi
-
-# ---- every suite under AddressSanitizer and UndefinedBehaviorSanitizer
-if ! skip_step asan; then
-  echo "=== AddressSanitizer/UBSan build"
-  if configure_and_build "$ROOT/build-asan" -DULMETA_SANITIZE=address,undefined -DULMETA_BENCH=OFF; then
-    echo "=== tests under AddressSanitizer/UBSan"
-    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-      ctest --test-dir "$ROOT/build-asan" --output-on-failure -j"$JOBS" --timeout 300 2>&1 |
-      tee "$OUT/asan.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
-    rc=${PIPESTATUS[0]}
-    count_ctest "$OUT/asan.log"; record "tests under AddressSanitizer/UBSan" $rc
-  else
-    FAILED=$((FAILED + 1)); record "AddressSanitizer build" 1
-  fi
-fi
+suite_step native "native tests" "$ROOT/build"
+suite_step wine "tests under Wine" "$ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+  -- "$ROOT/tools/with-wine.sh"
+# Every suite, though the threaded ones are what it is for.
+suite_step tsan "tests under ThreadSanitizer" "$ROOT/build-tsan" -DULMETA_SANITIZE=thread -DULMETA_BENCH=OFF \
+  -- env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+suite_step asan "tests under AddressSanitizer/UBSan" "$ROOT/build-asan" -DULMETA_SANITIZE=address,undefined \
+  -DULMETA_BENCH=OFF -- env ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 
 # ---- fuzz targets, bounded in time, from the committed corpora
 if ! skip_step fuzz && [ -x "$ROOT/tools/run-fuzzers.sh" ]; then
