@@ -98,3 +98,11 @@ std::string SendTestMessage(const std::string& serverField, const std::string& a
     client.Disconnect();
     return "Test message was sent. Check your email to make sure that you have gotten the message.";
 }
+
+FNoticeSender MailNoticeSender(CEventLog& log) {
+    return [&log](const std::string& server, const std::string& email, const std::string& subject,
+                  const std::string& text) {
+        SendNotificationMail(CMailSettings{server, email}, [&log](const std::string& line) { log.WriteLog(line); },
+                             subject, text);
+    };
+}

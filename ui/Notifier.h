@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "app/AppPassHost.h"  // FNoticeSender
+#include "app/EventLog.h"
+
 namespace plat {
 class ISocketApi;
 }
@@ -50,3 +53,7 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
 // box the options page shows (caption "Orvex's Ulmeta", OK button, no icon).
 std::string SendTestMessage(const std::string& serverField, const std::string& addressField,
                             const CMailOptions& options = CMailOptions());
+
+// The pass host's road to the configured address: SendNotificationMail with its failures written
+// to log, which must outlive the sender.
+FNoticeSender MailNoticeSender(CEventLog& log);

@@ -81,11 +81,7 @@ int Run(int argc, char** argv) {
     const pthread_t mainThread = pthread_self();
     queue.SetWake([mainThread] { pthread_kill(mainThread, kWakeSignal); });
     CAppPassHost host(state, log, queue, tray, store,
-                      [&log](const std::string& server, const std::string& email, const std::string& subject,
-                             const std::string& text) {
-                          SendNotificationMail(CMailSettings{server, email},
-                                               [&log](const std::string& line) { log.WriteLog(line); }, subject, text);
-                      });
+                      MailNoticeSender(log));
     CPassContext context{state, host, clock, plat::SystemSockets()};
     CThreadPassStarter passes([&context] { RunPassThread(context); });
     CMainWindow window(state, services, view, tray, passes, clock);

@@ -46,11 +46,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);
     CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(dialog.Handle()));
     CAppPassHost host(state, log, road, tray, store,
-                      [&log](const std::string& server, const std::string& email, const std::string& subject,
-                             const std::string& text) {
-                          SendNotificationMail(CMailSettings{server, email},
-                                               [&log](const std::string& line) { log.WriteLog(line); }, subject, text);
-                      });
+                      MailNoticeSender(log));
     CPassContext context{state, host, clock, sockets};
     CThreadPassStarter passes([&context] { RunPassThread(context); });
     CMainWindow window(state, services, dialog, tray, passes, clock);
