@@ -229,6 +229,7 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
 
     const std::string path = LoadPath();
     bool unreadable = false;
+    Loaded = false;
     {
         plat::CInputFile file;
         const plat::CInputFile::EOpen opened = file.Open(path);
@@ -239,9 +240,9 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
             const ByteReader read = [&file](char* buffer, size_t size) {
                 return file.Read(buffer, size);
             };
+            Loaded = ReadAccountsFile(read, settings.Record, accounts, &headerBytes, &version);
             // An empty file holds nothing to lose; anything else without a valid header does.
-            if (!ReadAccountsFile(read, settings.Record, accounts, &headerBytes, &version) &&
-                headerBytes > 0) {
+            if (!Loaded && headerBytes > 0) {
                 unreadable = true;
                 if (version > kAccountsFileVersion && Log) {
                     Log(std::string(kAccountsFileName) + " is of a newer format (" +

@@ -82,6 +82,8 @@ public:
     bool SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts);
 
     const CDataFolders& Folders() const { return DataFolders; }
+    // True when the last LoadSettings read an accounts file (of formats 1 to 4).
+    bool FileLoaded() const { return Loaded; }
     std::string LoadPath() const { return DataFolders.LoadDir + kAccountsFileName; }
     std::string SavePath() const { return DataFolders.SaveDir + kAccountsFileName; }
 
@@ -92,5 +94,6 @@ private:
     CDataFolders DataFolders;
     const plat::IClock& Clock;
     bool PendingAside = false;  // an unreadable file sits where the saves go
+    bool Loaded = false;
     bool AsideFailureLogged = false;
 };
