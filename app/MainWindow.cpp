@@ -391,6 +391,27 @@ void CMainWindow::OnAddAccount() {
     State.DialogOpen = false;
 }
 
+// The commands whose windows this version does not have yet only say so in the log.
+void CMainWindow::OnEditAccount() {
+    Services.WriteLog("The account window is not available in this version.");
+}
+
+void CMainWindow::OnDeleteAccount() {
+    Services.WriteLog("Deleting an account is not available in this version.");
+}
+
+void CMainWindow::OnLastResponse() {
+    Services.WriteLog("The last-response window is not available in this version.");
+}
+
+void CMainWindow::OnExportAccounts() {
+    Services.WriteLog("Exporting the accounts is not available in this version.");
+}
+
+void CMainWindow::OnCheckUpgrade() {
+    Services.WriteLog("The upgrade check is not available in this version.");
+}
+
 void CMainWindow::OnHide() {
     View.Hide();
 }

@@ -669,3 +669,26 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
 }
 
 }  // namespace
+
+// ---- commands whose windows are not in this version
+
+TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
+    const struct {
+        void (CMainWindow::*Command)();
+        const char* Line;
+    } commands[] = {
+        {&CMainWindow::OnEditAccount, "The account window is not available in this version."},
+        {&CMainWindow::OnDeleteAccount, "Deleting an account is not available in this version."},
+        {&CMainWindow::OnLastResponse, "The last-response window is not available in this version."},
+        {&CMainWindow::OnExportAccounts, "Exporting the accounts is not available in this version."},
+        {&CMainWindow::OnCheckUpgrade, "The upgrade check is not available in this version."},
+    };
+    Start();
+    for (const auto& c : commands) {
+        Record.Take();
+        (Window.*c.Command)();
+        EXPECT_EQ(std::vector<std::string>{std::string("log ") + c.Line}, Record.Take()) << c.Line;
+        EXPECT_FALSE(State.DialogOpen) << c.Line;
+        EXPECT_TRUE(View.Messages.empty()) << c.Line;
+    }
+}
