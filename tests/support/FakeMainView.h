@@ -204,6 +204,7 @@ public:
         Record.Add("services.SaveSettings");
         ++Saves;
     }
+    CDataSource DataSource() const override { return Source; }
     int GetDialUpState() override {
         ++DialUpProbes;
         return DialUp;
@@ -228,6 +229,7 @@ public:
     CEngineState& State;
     CSettings Installed;                  // what LoadSettings finds
     std::vector<CAccount> InstalledAccounts;
+    CDataSource Source{"C:\\Ulmeta\\", "C:\\Ulmeta\\", true};  // where LoadSettings "read" it
     int DialUp = 1;
     int DialUpProbes = 0;
     int Saves = 0;
