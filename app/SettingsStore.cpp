@@ -44,6 +44,7 @@ void CSettingsStore::WriteInt(const std::string& name, int32_t value) {
 }
 
 void CSettingsStore::ReadStoreValues(StoreValues& values) const {
+    const plat::CSettingsBatch batch(Backend);
     const StoreValues defaults;
     values.SMTPServer = ReadString("SMTPServer", defaults.SMTPServer);
     values.Email = ReadString("Email", defaults.Email);
@@ -58,6 +59,7 @@ void CSettingsStore::ReadStoreValues(StoreValues& values) const {
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
+    const plat::CSettingsBatch batch(Backend);
     WriteInt("PID", programId);
     WriteString("SMTPServer", values.SMTPServer);
     WriteString("Email", values.Email);
