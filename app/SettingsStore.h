@@ -36,6 +36,3 @@ public:
 private:
     plat::ISettingsBackend& Backend;
 };
-
-// The atoi reading of a text (exposed for tests and for the values the worker reads).
-int32_t AtoiText(const std::string& text);
