@@ -13,9 +13,19 @@ enum EAccountStatus : int32_t {
     kStatusInactive = 3,
 };
 
+// What the last update request of this run made of an account; never saved. The status text says
+// the same to the user.
+enum class EUpdateOutcome {
+    kNone,        // no request since start-up
+    kConfirmed,   // confirmed outside offline mode (" Success. ")
+    kSetOffline,  // confirmed in an offline pass (" Set offline. ")
+    kFailed,      // the fetch failed or no marker confirmed it
+};
+
 class CAccount {
 public:
     std::string LastResponse;  // upper-cased reply of the last request since start-up; never saved
+    EUpdateOutcome LastOutcome = EUpdateOutcome::kNone;  // never saved
     std::string HostName;      // without suffix; equals UserName when the provider has no own host names
     int32_t StatusCode = kStatusUnknown;
     int32_t ServiceId = 1;     // provider id, 1 to 11

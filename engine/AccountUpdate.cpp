@@ -39,17 +39,20 @@ void UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
     const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
 
     std::string statusText;
+    account.LastOutcome = EUpdateOutcome::kFailed;
     if (result != kFetchOk) {
         statusText = stamp + " Failure. " + FetchErrorText(result);
         const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
-    } else if (service.CheckReply(reply).find("OK") != std::string::npos) {
+    } else if (service.CheckReply(reply)) {
         if (offline) {
             statusText = stamp + " Set offline. ";
+            account.LastOutcome = EUpdateOutcome::kSetOffline;
         } else {
             statusText = stamp + " Success. ";
             account.StatusCode = kStatusUpToDate;
+            account.LastOutcome = EUpdateOutcome::kConfirmed;
         }
         ++totals.UpCount;
     } else {

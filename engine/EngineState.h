@@ -30,4 +30,7 @@ struct CEngineState {
     std::atomic<bool> DialogOpen{false};
     std::atomic<bool> QuickMode{false};
     std::atomic<bool> QuickOff{false};
+    // The detection of the latest online pass found an address, so its update step ran. Written
+    // by the worker before its end message; the DetectionStatus text shows the same to the user.
+    std::atomic<bool> DetectionOk{false};
 };

@@ -30,10 +30,10 @@ std::string CServiceDef::SuffixAt(int position, bool blankCustom) const {
     return suffix;
 }
 
-std::string CServiceDef::CheckReply(const std::string& reply) const {
+bool CServiceDef::CheckReply(const std::string& reply) const {
     for (const std::string& marker : ReplyMarkers)
-        if (reply.find(marker) != std::string::npos) return "OK";
-    return "ERROR";
+        if (reply.find(marker) != std::string::npos) return true;
+    return false;
 }
 
 namespace {

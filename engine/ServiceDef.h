@@ -25,8 +25,8 @@ public:
     std::string SuffixAt(int position, bool blankCustom) const;
     int SuffixCount() const { return static_cast<int>(HostSuffixes.size()); }
 
-    // "OK" when any marker occurs anywhere in the (upper-cased) reply, otherwise "ERROR".
-    std::string CheckReply(const std::string& reply) const;
+    // True when any marker occurs anywhere in the (upper-cased) reply: the update is confirmed.
+    bool CheckReply(const std::string& reply) const;
     // The update URL of an account: the template with its placeholders replaced in their fixed order.
     std::string ExpandTemplate(const std::string& user, const std::string& password,
                                const std::string& address, const std::string& host,

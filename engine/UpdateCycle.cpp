@@ -14,11 +14,6 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// Tray states of the pass's outcome.
-constexpr int kTrayAllUpToDate = 1;
-constexpr int kTrayNoneUpToDate = 2;
-constexpr int kTraySomeUpToDate = 3;
-
 size_t AccountCount(const CEngineState& state) {
     std::lock_guard<std::mutex> lock(state.Mutex);
     return state.Accounts.size();
@@ -70,7 +65,7 @@ void UpdatePass(CPassContext& context, bool force) {
     }
 
     const int accountCount = static_cast<int>(AccountCount(state));
-    int trayState = kTraySomeUpToDate;
+    ETrayState trayState = kTraySomeUpToDate;
     if (totals.UpCount == 0)
         trayState = kTrayNoneUpToDate;
     else if (totals.UpCount == accountCount)
@@ -94,7 +89,9 @@ void RunPassSteps(CPassContext& context) {
         // stays, so the next online pass is judged by the last real full update.
         UpdatePass(context, true);
     } else {
-        const int detected = DetectIp(context);
+        const EDetectResult detected = DetectIp(context);
+        const bool detectionOk = detected != kDetectFailed;
+        state.DetectionOk.store(detectionOk);
         bool force = detected == kDetectChanged;
         if (detected == kDetectUnchanged) {
             // Whole days, rounded toward zero: a "LastUpdate" in the future (the clock was set
@@ -107,11 +104,6 @@ void RunPassSteps(CPassContext& context) {
         }
         context.Host.PostUpdateDisplay(1);
 
-        bool detectionOk;
-        {
-            std::lock_guard<std::mutex> lock(state.Mutex);
-            detectionOk = state.Settings.Record.DetectionStatus.find("OK.") != std::string::npos;
-        }
         // Without a good address nothing is updated, and an "Update Now" waits for the next pass.
         if (detectionOk) {
             if (force || state.ManualRequested.load()) {
@@ -136,7 +128,7 @@ void RunPassSteps(CPassContext& context) {
 }  // namespace
 
 int RunCheckPass(CPassContext& context) {
-    context.Host.PostBeginEnd(1);
+    context.Host.PostBeginEnd(kPassBegun);
     // The worker's entry is one of the doors where nothing may escape: whatever stops the pass,
     // the window must hear that it ended, or it would stay busy for good.
     try {
@@ -147,6 +139,6 @@ int RunCheckPass(CPassContext& context) {
         } catch (...) {
         }
     }
-    context.Host.PostBeginEnd(0);
+    context.Host.PostBeginEnd(kPassEnded);
     return 0;
 }
