@@ -379,6 +379,7 @@ void CMainWindow::OnAddAccount() {
     State.DialogOpen = true;
     CAccount account;
     if (View.RunAddAccount(account)) {
+        account.ReleaseHold();  // what the user entered is tried again by the automatic checks
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Accounts.push_back(account);

@@ -3,6 +3,7 @@
 // safe for both at once because the backend is.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/Settings.h"
@@ -28,6 +29,13 @@ public:
     void ReadStoreValues(StoreValues& values) const;
     // Writes "PID" = programId, then the ten values in the order above.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
+
+    // "ProviderBackOff": the providers in trouble as "id:until" entries joined by "," (until in
+    // seconds since 1970). Entries that cannot be read are skipped.
+    std::map<int32_t, int64_t> ReadBackOffs() const;
+    // Writes the entries still running at now; writes nothing when there are none and none are
+    // stored, so an installation that never met a provider in trouble has no such value.
+    void WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now);
 
 private:
     plat::ISettingsBackend& Backend;

@@ -11,6 +11,7 @@ void CServiceDef::Reset() {
     UrlTemplate.clear();
     OwnHostName = 0;
     Id = 0;
+    Dialect = EReplyDialect::kOwn;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// How a provider's replies speak beyond its markers.
+enum class EReplyDialect {
+    kOwn,        // texts of its own: only the markers and the HTTP status are read
+    kGoodNochg,  // the common "good"/"nochg" return codes, one per line of the body
+};
+
 class CServiceDef {
 public:
     std::string HomePage;
@@ -14,6 +20,7 @@ public:
     std::string UrlTemplate;   // placeholders: see ExpandTemplate
     std::vector<std::string> ReplyMarkers;  // held in upper case
     std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
+    EReplyDialect Dialect = EReplyDialect::kOwn;
 
     // Empties everything but the home page, which the next row overwrites.
     void Reset();

@@ -168,7 +168,7 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
         start.LastOutcome = c.Outcome == EUpdateOutcome::kConfirmed ? EUpdateOutcome::kFailed : EUpdateOutcome::kConfirmed;
         CUpdateFixture f(start, c.Offline);
         f.Provider.AnswerOthers(c.Kind == COutcomeCase::Confirmed ? "HTTP/1.0 200 OK\r\n\r\ngood 10.1.2.3"
-                                                                  : "HTTP/1.0 200 OK\r\n\r\nbadauth");
+                                                                  : "HTTP/1.0 200 OK\r\n\r\nnot today");
         if (c.Kind == COutcomeCase::FetchFails) {
             f.Sockets.RouteOthers(0);  // no route: the lookup fails
             f.Sockets.SetLookupError(11001);
@@ -204,7 +204,7 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
             case COutcomeCase::NoMarker:
                 EXPECT_EQ(std::vector<std::string>{confirmLine}, f.Host.LogLines()) << c.Name;
                 EXPECT_EQ("earlier line\n" + confirmLine + "\n", totals.ErrorDigest) << c.Name;
-                EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nBADAUTH", account.LastResponse) << c.Name;
+                EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nNOT TODAY", account.LastResponse) << c.Name;
                 break;
             case COutcomeCase::FetchFails:
                 EXPECT_EQ(std::vector<std::string>{fetchLine}, f.Host.LogLines()) << c.Name;
