@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/IpText.h"
+#include "platform/PlainText.h"
 
 namespace {
 const char* const kBackOffName = "ProviderBackOff";
@@ -88,7 +88,7 @@ std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {
         const size_t colon = entry.find(':');
         if (colon != std::string::npos) {
             const int32_t id = AtoiText(entry.substr(0, colon));
-            const long long until = AtoiPrefix(entry.substr(colon + 1));
+            const long long until = plat::AtoiPrefix(entry.substr(colon + 1));
             if (id > 0 && until > 0) backOffs[id] = static_cast<int64_t>(until);
         }
         at = end + 1;
