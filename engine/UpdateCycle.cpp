@@ -66,8 +66,13 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
         }
         return decision;
     }
+    // A back-off runs for at most its 30 minutes from now: a clock set back, or a hand-edited
+    // store, must not keep a provider away for longer.
     const auto backOff = state.BackOffs.find(account.ServiceId);
-    if (backOff == state.BackOffs.end() || context.Clock.Now() >= backOff->second) return decision;
+    const int64_t now = context.Clock.Now();
+    if (backOff == state.BackOffs.end() || now >= backOff->second ||
+        backOff->second - now > kProviderTroubleWaitSeconds)
+        return decision;
     decision.Visit = EVisit::kLeftOut;
     const std::string until = plat::FormatLocalTime("%I:%M %p", backOff->second);
     auto& noticed = state.BackOffNotices[account.ServiceId];
@@ -79,7 +84,7 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
     }
     if (!offline && account.StatusCode == kStatusUpToDate) {
         account.StatusCode = kStatusNotConfirmed;
-        account.StatusText = plat::FormatLocalTime("%b %d, %Y %I:%M %p:", context.Clock.Now()) +
+        account.StatusText = plat::FormatLocalTime("%b %d, %Y %I:%M %p:", now) +
                              " Waiting: the provider asked clients to wait. Next try after " + until + ".";
         decision.WaitingText = account.StatusText;
     }

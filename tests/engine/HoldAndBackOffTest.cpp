@@ -251,6 +251,22 @@ TEST(BackOffSequence, HttpServerErrorAndUpdateNowDuringTheBackOff) {
     EXPECT_EQ(3u, rig.Sent(kDynDnsPath));
 }
 
+// A back-off never reaches further than 30 minutes from now (a clock set back, a hand-edited store).
+TEST(BackOffSequence, ABackOffBeyondThirtyMinutesFromNowDoesNotHold) {
+    const struct {
+        int64_t Ahead;  // until - now
+        size_t Requests;
+    } cases[] = {{-1, 1}, {0, 1}, {1, 0}, {30 * kMinute, 0}, {30 * kMinute + 1, 1}, {400 * 86400, 1}};
+    for (const auto& c : cases) {
+        CSequenceRig rig;
+        rig.Provider.Answer(kDynDnsPath, kGood);
+        rig.State.Accounts = {CPassRig::DynDnsAccount("home", kStatusNotConfirmed)};
+        rig.State.BackOffs[3] = rig.Clock.Now() + c.Ahead;
+        RunCheckPass(rig.Context);
+        EXPECT_EQ(c.Requests, rig.Sent(kDynDnsPath)) << "ahead " << c.Ahead;
+    }
+}
+
 // An address change during a back-off: the provider's confirmed accounts are not sent, but they
 // are marked not confirmed, so the first check after the back-off sends the new address.
 TEST(BackOffSequence, AnAddressChangeDuringTheBackOffIsSentAfterIt) {
