@@ -8,9 +8,9 @@ namespace {
 
 // Provider updates may take a while on a busy provider.
 constexpr uint32_t kUpdateTimeoutMs = 30000;
-const char kStampPattern[] = "%b %d, %Y %I:%M %p:";
-
 }  // namespace
+
+const char* const kAccountStampPattern = "%b %d, %Y %I:%M %p:";
 
 EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
     CEngineState& state = context.State;
@@ -36,7 +36,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
-    const std::string stamp = plat::FormatLocalTime(kStampPattern, now);
+    const std::string stamp = plat::FormatLocalTime(kAccountStampPattern, now);
     const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
 
     std::string statusText;

@@ -5,6 +5,9 @@
 
 #include "engine/PassContext.h"
 
+// The time stamp that begins an account's status text (strftime, local time).
+extern const char* const kAccountStampPattern;
+
 // What the pass gathers over its accounts.
 struct CPassTotals {
     int UpCount = 0;           // accounts confirmed in this pass (the pass adds the unvisited ones)

@@ -84,7 +84,7 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
     }
     if (!offline && account.StatusCode == kStatusUpToDate) {
         account.StatusCode = kStatusNotConfirmed;
-        account.StatusText = plat::FormatLocalTime("%b %d, %Y %I:%M %p:", now) +
+        account.StatusText = plat::FormatLocalTime(kAccountStampPattern, now) +
                              " Waiting: the provider asked clients to wait. Next try after " + until + ".";
         decision.WaitingText = account.StatusText;
     }
