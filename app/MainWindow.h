@@ -61,7 +61,7 @@ public:
     void OnStartupTimer();
 
     // The worker's messages, in the order they arrive.
-    void OnBeginEnd(int begin);
+    void OnBeginEnd(EPassEdge edge);
     void OnUpdateDisplay(int mode);
     void OnRowText(int row, const std::string& text);
     void OnRowIcon(int row, int image);
@@ -74,6 +74,11 @@ public:
     void OnSetOffline();    // "Set &Offline"
     void OnOptions();       // "Options"
     void OnAddAccount();    // "&Add Account"
+    void OnEditAccount();      // "&Edit Account", pop-up "Edit Account", double click (i12)
+    void OnDeleteAccount();    // "&Delete Account", pop-up "Delete Account" (i12)
+    void OnLastResponse();     // "Last &Response", pop-up "Last Service Response" (i13)
+    void OnExportAccounts();   // "Ex&port Accounts" (i13)
+    void OnCheckUpgrade();     // "Check for &Upgrade" (i13)
     void OnHide();
     void OnShow();          // tray "Details"
     void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form

@@ -6,18 +6,10 @@
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/PlainText.h"
 
 namespace plat {
 namespace {
-
-const char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 std::string CutValue(const std::string& value) {
     std::string cut = value.substr(0, value.find('\0'));
@@ -65,8 +57,8 @@ std::string CFileSettings::Escape(const std::string& value) {
         } else if (c < 0x20 || c == 0x7F) {
             // Line ends and other control bytes would break the one-value-per-line layout.
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += HexDigit(c >> 4);
+            out += HexDigit(c);
         } else {
             out += static_cast<char>(c);
         }
