@@ -3,6 +3,7 @@
 // pass on a real worker thread while the UI thread drains the queue (run under ThreadSanitizer too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -186,7 +187,8 @@ TEST(AppServices, StartupLogNamesTheFolderWhoseFileWasLoaded) {
                 EXPECT_EQ(c.Loaded, state.Accounts[0].HostName);
             }
         }
-        const std::string logText = ReadBytes(log.FileFor(clock.Now()));
+        std::string logText = ReadBytes(log.FileFor(clock.Now()));
+        logText.erase(std::remove(logText.begin(), logText.end(), '\r'), logText.end());  // text mode on Windows
         EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.LoadLine) + "\n")) << logText;
         if (c.SaveLine[0] != '\0') {
             EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.SaveLine) + "\n")) << logText;
