@@ -50,6 +50,10 @@ void CAppServices::SaveSettings() {
     File->SaveSettings(settings, accounts);
 }
 
+std::string CAppServices::TodaysLogFile() {
+    return Log.TodaysFile();
+}
+
 int CAppServices::GetDialUpState() {
     return plat::GetDialUpState();
 }

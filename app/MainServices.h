@@ -18,6 +18,8 @@ public:
     virtual void LoadSettings() = 0;
     // Writes the shared settings and accounts; failures keep the old files and are silent.
     virtual void SaveSettings() = 0;
+    // The path of today's event log ("View Today's Log"); the file need not exist yet.
+    virtual std::string TodaysLogFile() = 0;
     // The dial-up probe: 1 a connection is up, 0 none, negative the probe failed.
     virtual int GetDialUpState() = 0;
     // The product version of the program itself, and of a library as loaded in this process.

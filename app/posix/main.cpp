@@ -87,6 +87,8 @@ int Run(int argc, char** argv) {
     CMainWindow window(state, services, view, tray, passes, clock);
     // There are no dialogs here to finish a first run, so accounts alone make an installation.
     window.SetQuickIgnoresFirstRun(true);
+    // No notepad here: the day's log goes to the desktop's handler for text files.
+    window.SetLogViewer("");
     window.SetCommandLine(flags);
     window.Startup();
     context.VersionString = window.VersionString();
