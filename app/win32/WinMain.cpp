@@ -53,6 +53,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     dialog.Attach(&window);
     window.SetCommandLine(flags);
     window.Startup();
+    if (!instanceLock.Problem().empty()) log.WriteLog(instanceLock.Problem());
     context.VersionString = window.VersionString();
     if (window.ShowAtStart()) dialog.ShowNormal();
 
