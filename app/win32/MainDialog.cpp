@@ -229,11 +229,11 @@ void CMainDialog::Initialise() {
 }
 
 void CMainDialog::FitStatusColumn() {
-    // "Status" takes the rest of the list's width, leaving room for the vertical scroll bar so
-    // that no horizontal one appears when the rows outgrow the list.
+    // "Status" takes the rest of the list's width: the client area leaves out a vertical scroll
+    // bar when there is one, so no horizontal one appears.
     RECT client{};
     GetClientRect(List, &client);
-    const int rest = (client.right - client.left) - ListView_GetColumnWidth(List, 0) - GetSystemMetrics(SM_CXVSCROLL);
+    const int rest = (client.right - client.left) - ListView_GetColumnWidth(List, 0);
     if (rest > 0) ListView_SetColumnWidth(List, 1, rest);
 }
 
@@ -306,7 +306,7 @@ void CMainDialog::DrawLogo(const DRAWITEMSTRUCT& item) {
     }
     RECT text{box.left, top + side + gap, box.right, top + side + gap + textHeight};
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextA(dc, kLogoText, -1, &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &box);
     SelectObject(dc, oldFont);
@@ -425,6 +425,7 @@ void CMainDialog::UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) {
             if (index < 0) continue;
             SetStatusText(index, row.Status);  // a rebuild keeps the list at its top
         }
+        FitStatusColumn();  // the rows may have brought the vertical scroll bar
         SetDlgItemTextA(Window, IDC_TIME, snapshot.TimeText.c_str());
     }
     SetDlgItemTextA(Window, IDC_IPADDRESS, snapshot.IpText.c_str());
