@@ -54,6 +54,15 @@ std::string CAppServices::TodaysLogFile() {
     return Log.TodaysFile();
 }
 
+CDataSource CAppServices::DataSource() const {
+    CDataSource source;
+    if (!File) return source;
+    source.LoadDir = File->Folders().LoadDir;
+    source.SaveDir = File->Folders().SaveDir;
+    source.Loaded = File->FileLoaded();
+    return source;
+}
+
 int CAppServices::GetDialUpState() {
     return plat::GetDialUpState();
 }

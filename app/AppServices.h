@@ -25,6 +25,7 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     std::string TodaysLogFile() override;
+    CDataSource DataSource() const override;
     int GetDialUpState() override;
     plat::CVersion ProductVersion() override;
     plat::CVersion ModuleVersion(const std::string& moduleName) override;

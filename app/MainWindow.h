@@ -113,6 +113,7 @@ public:
     int ExitCode() const { return ExitStatus; }
 
 private:
+    void LogDataSource();
     void ArmCheckTimer(int64_t periodMs);
     void StartPass();
     int64_t IntervalPeriodMs() const;

@@ -230,6 +230,7 @@ public:
         ++Saves;
     }
     std::string TodaysLogFile() override { return TodaysLog; }
+    CDataSource DataSource() const override { return Source; }
     int GetDialUpState() override {
         ++DialUpProbes;
         return DialUp;
@@ -255,6 +256,7 @@ public:
     CSettings Installed;                  // what LoadSettings finds
     std::vector<CAccount> InstalledAccounts;
     std::string TodaysLog = "Ulmeta_20261212.log";
+    CDataSource Source{"C:\\Ulmeta\\", "C:\\Ulmeta\\", true};  // where LoadSettings "read" it
     int DialUp = 1;
     int DialUpProbes = 0;
     int Saves = 0;

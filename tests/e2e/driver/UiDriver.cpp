@@ -34,6 +34,9 @@
 // Started as notepad.exe (a copy of this program), it records its command line instead: one line
 // appended to opened-files.txt beside itself, so a test sees what the shell handed to the editor.
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
+#ifndef _WIN32
+#error The UI driver drives the Windows program: built by the Windows build only.
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
