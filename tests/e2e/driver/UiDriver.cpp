@@ -19,6 +19,8 @@
 //   clipboard [ms]                wait until the clipboard holds text and print it
 //   paint                         make the main window repaint (before a screenshot)
 //   menu-bar <letter> [ms]        open a menu of the menu bar as Alt+<letter> does; wait for it
+//   menu-close [ms]               close an open menu of the bar (or any pop-up menu) entirely
+//   minimize | restore            minimise the main window, or restore it
 //   menu-resource <exe> <id>      print a menu resource of <exe>: "popup <text>", "item <id> <text>",
 //                                 "separator", nested pop-ups indented by two blanks
 //   list-click <row> <r|l|d>      right click, left click or double click on a row of the account
@@ -447,6 +449,21 @@ int Run(int argc, char** argv) {
         if (!WaitUntil(ParseMs(argc, argv, 3), [&] { return FindPopupMenu(thread) != nullptr; }))
             return Fail("the menu did not open");
         return 0;
+    }
+    if (command == "menu-close") {
+        const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+        // The window's default handling of WM_CANCELMODE ends the menu mode it is in.
+        PostMessageA(main, WM_CANCELMODE, 0, 0);
+        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return FindPopupMenu(thread) == nullptr; }))
+            return Fail("the menu stayed open");
+        return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
+    }
+    if (command == "minimize" || command == "restore") {
+        PostMessageA(main, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+        const bool wanted = command == "minimize";
+        if (!WaitUntil(kDefaultWaitMs, [&] { return (IsIconic(main) != 0) == wanted; }))
+            return Fail("the window did not change");
+        return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
     if (command == "list-click" && argc >= 4) return ClickList(main, std::atoi(argv[2]), argv[3][0]);
     if (command == "selected") {
