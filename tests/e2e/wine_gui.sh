@@ -94,6 +94,8 @@ drv rows >"$OUT/rows-start.txt" || die "cannot read the list"
 cut -f 1 "$OUT/rows-start.txt" | grep -qx "box.example.org" || die "start rows: $(cat "$OUT/rows-start.txt")"
 drv mouse 1 766 || die "mouse: $(why)"   # the pointer off the window: no stray tool tip in the pictures
 shot 1-start
+# The manifest brings common controls 6.
+[ "$(drv controls-version)" = 6 ] || die "the window's controls are not those of common controls 6: $(why)"
 
 # 1b. The menus as shipped, and the two menus of the bar opened as Alt+F and Alt+H open them.
 for menu in 1100 1200 1300; do

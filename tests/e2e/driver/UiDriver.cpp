@@ -30,6 +30,7 @@
 //   type <id> <text>              type text into an edit control of the main window, replacing it
 //   post-click <id>               a left click on a control of the main window (mouse messages)
 //   mouse <x> <y>                 move the mouse pointer to that screen position
+//   controls-version              print 6 when the window's controls are those of common controls 6, else 5
 //   dialogs                       print the titles of the other visible windows of the program's
 //                                 UI thread (message boxes, dialogs), one a line
 //   dismiss-dialogs [ms]          close those windows with Escape
@@ -498,6 +499,18 @@ int Run(int argc, char** argv) {
         return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
     if (command == "mouse" && argc >= 4) return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) ? 0 : Fail("SetCursorPos failed");
+    if (command == "controls-version") {
+        // Only the buttons of common controls 6 tell their ideal size (BCM_GETIDEALSIZE).
+        HWND button = GetDlgItem(main, kUpdateNowId);
+        CRemoteBlock block(button, sizeof(SIZE));
+        SIZE ideal{};
+        DWORD_PTR answered = 0;
+        if (!block.Ok() || !block.Write(&ideal, sizeof ideal) ||
+            !Send(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(block.Address()), &answered))
+            return Fail("the button does not answer");
+        std::printf("%d\n", answered ? 6 : 5);
+        return 0;
+    }
     if (command == "dialogs") {
         for (HWND window : OtherWindows(main)) {
             char title[128] = "";
