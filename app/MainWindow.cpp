@@ -401,6 +401,7 @@ void CMainWindow::OnOptions() {
         Services.SaveSettings();
         UpdateDisplay(1);
         View.ChooseAddressControls(copy.Record.DetectionMethod);
+        ProvidedEdited = false;  // "Switch IP" starts disabled again
     }
     State.DialogOpen = false;
 }

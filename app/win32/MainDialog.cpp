@@ -131,6 +131,11 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_NOTIFY:
         return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CONTEXTMENU:
+        // The keyboard's menu key on the list (a right click comes as NM_RCLICK).
+        if (reinterpret_cast<HWND>(wParam) != List || lParam != -1 || !Logic) return FALSE;
+        Logic->OnAccountListRightClick();
+        return TRUE;
     case WM_DRAWITEM:
         if (wParam != IDC_LOGO) return FALSE;
         DrawLogo(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -186,9 +191,16 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CMainDialog::Scaled(int pixels) const {
-    HDC screen = GetDC(Window);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(Window, screen);
+    // The window's own dpi where the system tells it (per-monitor awareness), else the screen's.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(Window)) : 0;
+    if (dpi <= 0) {
+        HDC screen = GetDC(Window);
+        dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen) ReleaseDC(Window, screen);
+    }
     return MulDiv(pixels, dpi, 96);
 }
 

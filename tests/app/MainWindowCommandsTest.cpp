@@ -165,6 +165,22 @@ TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
     EXPECT_EQ(0u, rig.State.Settings.Record.ProvidedIP);
 }
 
+TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
+    for (bool accepted : {false, true}) {
+        CMainWindowRig rig;
+        rig.Services.Installed.Record.DetectionMethod = 3;
+        rig.Start();
+        rig.View.ProvidedField = "10.1.2.3";
+        rig.Window.OnProvidedIpEdited();
+        rig.View.OptionsAnswer = accepted;
+        rig.Window.OnOptions();
+        rig.View.ProvidedField = "10.1.2.3";  // the user's text again, after the refresh
+        rig.Window.OnSwitchIp();
+        std::lock_guard<std::mutex> lock(rig.State.Mutex);
+        EXPECT_EQ(accepted ? 0u : 0x0A010203u, rig.State.Settings.Record.ProvidedIP) << accepted;
+    }
+}
+
 TEST(MainWindowSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
     CMainWindowRig rig;
     rig.Services.Installed.Record.DetectionMethod = 3;

@@ -220,13 +220,18 @@ cat Ulmeta_*.log >"$OUT/final.log"
 
 # 8. A second start with a provided address: "Switch IP" is off until the field is edited; it takes
 #    the typed address (blanks trimmed), turns itself off, and "Exit" saves it.
+#    Twelve accounts, more than the list shows: the start's rebuild leaves it at its first row.
+MANY=""
+for n in $(seq 1 12); do MANY="$MANY --account 3,user$n,pw,host$n,0,0"; done
 "$E2E_PY" "$E2E_HELPER" write-accounts Ulmeta.dat --minimize-to-tray 0 --method 3 --provided-ip 10.1.1.1 \
-  --last-ip 10.1.1.1 --account 3,alice,s3cret,home,0,1,0 || die "cannot write the second accounts file"
+  --last-ip 10.1.1.1 $MANY || die "cannot write the second accounts file"
 wine Ulmeta.exe delay=3600 >"$OUT/ulmeta2.out" 2>&1 &
 ULMETA=$!
 drv find 60000 || die "no main window at the second start: $(why)"
 drv wait-visible 1 20000 || die "the window did not show at the second start"
 drv mouse 1 766 >/dev/null
+[ "$(drv rows | wc -l)" = 12 ] || die "the second start does not show twelve rows"
+[ "$(drv top-row)" = 0 ] || die "the list was scrolled by the start's rebuild: first row shown $(drv top-row)"
 [ "$(drv enabled $SWITCHIP)" = 0 ] || die "Switch IP is enabled before any edit"
 drv type $PROVIDED "  198.51.100.23 " || die "typing: $(why)"
 [ "$(drv enabled $SWITCHIP)" = 1 ] || die "Switch IP stayed disabled after the edit"

@@ -25,6 +25,7 @@
 //                                 "separator", nested pop-ups indented by two blanks
 //   list-click <row> <r|l|d>      right click, left click or double click on a row of the account
 //                                 list (row -1: the empty space below the rows)
+//   top-row                       print the first visible row of the account list
 //   selected                      print the selected row of the account list (-1: none)
 //   enabled <id>                  print 1 when that control of the main window is enabled, else 0
 //   type <id> <text>              type text into an edit control of the main window, replacing it
@@ -467,6 +468,13 @@ int Run(int argc, char** argv) {
         return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
     if (command == "list-click" && argc >= 4) return ClickList(main, std::atoi(argv[2]), argv[3][0]);
+    if (command == "top-row") {
+        DWORD_PTR row = 0;
+        if (!Send(GetDlgItem(main, kAccountListId), LVM_GETTOPINDEX, 0, 0, &row))
+            return Fail("the account list does not answer");
+        std::printf("%d\n", static_cast<int>(static_cast<INT_PTR>(row)));
+        return 0;
+    }
     if (command == "selected") {
         DWORD_PTR row = 0;
         if (!Send(GetDlgItem(main, kAccountListId), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, &row))
