@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,48 @@ TEST_F(AccountsFileFixture, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOve
     EXPECT_EQ(16u + 416u + 832u, ReadBytes(DatPath()).size());
     const std::string later = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
     EXPECT_EQ(foreign, ReadBytes(Dir.Path() + "Ulmeta-unreadable-" + later + ".dat"));
+}
+
+// A save that would store the bytes the file holds leaves it alone; any change is written.
+TEST_F(AccountsFileFixture, SaveOfWhatTheFileHoldsDoesNotRewriteIt) {
+    Accounts = {SampleAccount("1"), SampleAccount("2")};
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+    int replaces = 0;
+    File.BeforeReplace = [&replaces] {
+        ++replaces;
+        return true;
+    };
+    const struct {
+        const char* Name;
+        std::function<void(CSettings&, std::vector<CAccount>&)> Change;
+        bool Written;
+    } cases[] = {
+        {"nothing changed", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"a status text", [](CSettings&, std::vector<CAccount>& a) { a[1].StatusText += "!"; }, true},
+        {"the same again", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"the last IP", [](CSettings& s, std::vector<CAccount>&) { s.Record.LastIP = 0x0A000002; }, true},
+        {"one account fewer", [](CSettings&, std::vector<CAccount>& a) { a.pop_back(); }, true},
+        {"the load's own save", [](CSettings&, std::vector<CAccount>&) {}, false},
+    };
+    for (const auto& c : cases) {
+        c.Change(Settings, Accounts);
+        const int before = replaces;
+        if (std::string(c.Name) == "the load's own save") {
+            CSettings settings;
+            std::vector<CAccount> accounts;
+            File.LoadSettings(settings, accounts);
+            EXPECT_EQ(EncodeAccountsFile(Settings.Record, Accounts), EncodeAccountsFile(settings.Record, accounts));
+        } else {
+            EXPECT_TRUE(File.SaveSettings(Settings, Accounts)) << c.Name;
+        }
+        EXPECT_EQ(c.Written ? before + 1 : before, replaces) << c.Name;
+        EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts)) << c.Name;
+        EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp")) << c.Name;
+    }
+    // A file changed behind the program's back is written again.
+    ASSERT_TRUE(WriteBytes(DatPath(), EncodeAccountsFile(SettingsRecord(), {})));
+    EXPECT_TRUE(File.SaveSettings(Settings, Accounts));
+    EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts));
 }
 
 // A file of a newer release is kept aside whole and logged; the run starts with the defaults and
