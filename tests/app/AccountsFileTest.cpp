@@ -649,6 +649,27 @@ TEST(AccountsFileOverSettingsFile, OneSettingsFileWritePerSave) {
     EXPECT_EQ("http://127.0.0.1/checkip", read.CustomURL);
 }
 
+// An unreadable file in the folder the data is read from, when the saves go to another folder,
+// is neither renamed nor written over: only a file the saves would replace is kept aside.
+TEST_F(AccountsFileFixture, UnreadableFileOutsideTheSaveFolderIsLeftWhereItIs) {
+    const std::string foreign = "not an accounts file at all, but somebody's data";
+    ASSERT_TRUE(WriteBytes(DatPath(), foreign));
+    CScratchDir userDir;
+    CAccountsFile file(Store, CDataFolders{Dir.Path(), userDir.Path()}, Clock);
+    file.Log = [this](const std::string& line) { LogLines.push_back(line); };
+    file.LoadSettings(Settings, Accounts);
+    Settings.Record.CheckInterval = 5;
+    EXPECT_TRUE(file.SaveSettings(Settings, {SampleAccount("new")}));
+
+    EXPECT_EQ(foreign, ReadBytes(DatPath()));
+    const std::vector<std::string> onlyTheFile = {"Ulmeta.dat"};
+    EXPECT_EQ(onlyTheFile, Dir.FileNames()) << "nothing kept aside in the load folder";
+    EXPECT_EQ(onlyTheFile, userDir.FileNames()) << "nothing kept aside in the save folder";
+    EXPECT_EQ(EncodeAccountsFile(Settings.Record, {SampleAccount("new")}),
+              ReadBytes(userDir.Path() + "Ulmeta.dat"));
+    for (const std::string& line : LogLines) EXPECT_EQ(std::string::npos, line.find("kept it as")) << line;
+}
+
 TEST_F(AccountsFileFixture, EmptyFileHoldsNothingToKeep) {
     ASSERT_TRUE(WriteBytes(DatPath(), ""));
     File.LoadSettings(Settings, Accounts);
