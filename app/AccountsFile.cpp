@@ -228,6 +228,8 @@ CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const 
     : Store(store), DataFolders(std::move(folders)), Clock(clock) {}
 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
+    // The reads and the save at the end touch the store's file once each.
+    const auto batch = Store.Batch();
     Store.ReadStoreValues(settings.Store);
 
     const std::string path = LoadPath();

@@ -27,8 +27,12 @@ public:
     // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly" into values; each
     // absent or empty one takes the StoreValues default.
     void ReadStoreValues(StoreValues& values) const;
-    // Writes "PID" = programId, then the ten values in the order above.
+    // Writes "PID" = programId, then the ten values in the order above, as one batch.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
+
+    // A batch of the backend for as long as the returned object lives: a settings file is read
+    // once and written once for all the values in it (auto batch = store.Batch();).
+    plat::CSettingsBatch Batch() { return plat::CSettingsBatch(Backend); }
 
     // "ProviderBackOff": the providers in trouble as "id:until" entries joined by "," (until in
     // seconds since 1970). Entries that cannot be read are skipped.
@@ -40,6 +44,3 @@ public:
 private:
     plat::ISettingsBackend& Backend;
 };
-
-// The atoi reading of a text (exposed for tests and for the values the worker reads).
-int32_t AtoiText(const std::string& text);
