@@ -297,9 +297,11 @@ TEST(BackOffSequence, AnAddressChangeDuringTheBackOffIsSentAfterIt) {
     rig.Provider.Answer(kDynDnsPath, kGood);
     rig.CheckAfter(25);
     ASSERT_EQ(3u, rig.Sent(kDynDnsPath));
-    for (const std::string& request : rig.Provider.Requests())
-        if (request.find("hostname=done.") != std::string::npos)
+    for (const std::string& request : rig.Provider.Requests()) {
+        if (request.find("hostname=done.") != std::string::npos) {
             EXPECT_NE(std::string::npos, CFakeProvider::RequestLine(request).find("&myip=10.0.0.10&"));
+        }
+    }
     EXPECT_EQ(kStatusUpToDate, rig.Account(1).StatusCode);
 }
 
