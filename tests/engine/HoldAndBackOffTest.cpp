@@ -156,6 +156,15 @@ TEST(HoldSequence, UpdateNowTriesAHeldAccountOnce) {
     EXPECT_EQ(3u, rig.Sent(kDynDnsPath));
     EXPECT_FALSE(rig.Account(0).Held);
     EXPECT_EQ(kStatusUpToDate, rig.Account(0).StatusCode);
+    EXPECT_EQ(1u, rig.CountLog(kHeldNotice)) << "a refusal repeated by \"Update Now\" is the same hold";
+
+    // A later refusal is a new hold, and its first leaving-out is logged again.
+    rig.Provider.Answer(kDynDnsPath, kBadAuth);
+    rig.State.ManualRequested = true;
+    rig.CheckAfter(1);
+    rig.CheckAfter(5);
+    EXPECT_EQ(4u, rig.Sent(kDynDnsPath));
+    EXPECT_EQ(2u, rig.CountLog(kHeldNotice));
 }
 
 // Any other failure after a hold (here the provider's HTTP status says nothing) ends the hold:
