@@ -36,8 +36,8 @@ TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
         CMainWindowRig rig;
         rig.Start();
         if (c.Phase >= 1) rig.Window.OnTimer(kCheckTimerId);
-        if (c.Phase >= 2) rig.Window.OnBeginEnd(1);
-        if (c.Phase >= 3) rig.Window.OnBeginEnd(0);
+        if (c.Phase >= 2) rig.Window.OnBeginEnd(kPassBegun);
+        if (c.Phase >= 3) rig.Window.OnBeginEnd(kPassEnded);
         rig.Window.OnTrayRightClick();
         ASSERT_EQ(1u, rig.View.Popups.size()) << c.Name;
         const auto& popup = rig.View.Popups[0];
@@ -159,7 +159,7 @@ TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
     rig.View.ProvidedField = "10.1.2.3";
     rig.Window.OnProvidedIpEdited();
     rig.BeginPass();
-    rig.Window.OnBeginEnd(0);
+    rig.Window.OnBeginEnd(kPassEnded);
     rig.Window.OnSwitchIp();  // a click left over from before the pass
     std::lock_guard<std::mutex> lock(rig.State.Mutex);
     EXPECT_EQ(0u, rig.State.Settings.Record.ProvidedIP);
@@ -223,8 +223,8 @@ TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
             switch (*step) {
             case 'u': rig.Window.OnUpdateNow(); break;
             case 'o': rig.Window.OnSetOffline(); break;
-            case 'b': rig.Window.OnBeginEnd(1); break;
-            case 'e': rig.Window.OnBeginEnd(0); break;
+            case 'b': rig.Window.OnBeginEnd(kPassBegun); break;
+            case 'e': rig.Window.OnBeginEnd(kPassEnded); break;
             }
         }
         EXPECT_EQ(c.Caption, rig.View.Caption) << c.Name;

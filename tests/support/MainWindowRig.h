@@ -31,7 +31,7 @@ struct CMainWindowRig {
     // The check timer fires and the worker announces the pass: a pass runs.
     void BeginPass() {
         Window.OnTimer(kCheckTimerId);
-        Window.OnBeginEnd(1);
+        Window.OnBeginEnd(kPassBegun);
     }
 
     CEngineState State;
