@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/AccountsFile.h"
 #include "app/SettingsStore.h"
+#include "platform/FileSettings.h"
 #include "platform/Files.h"
 #include "support/ManualClock.h"
 #include "support/MemorySettings.h"
@@ -495,6 +497,48 @@ TEST_F(AccountsFileFixture, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOve
     EXPECT_EQ(foreign, ReadBytes(Dir.Path() + "Ulmeta-unreadable-" + later + ".dat"));
 }
 
+// A save that would store the bytes the file holds leaves it alone; any change is written.
+TEST_F(AccountsFileFixture, SaveOfWhatTheFileHoldsDoesNotRewriteIt) {
+    Accounts = {SampleAccount("1"), SampleAccount("2")};
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+    int replaces = 0;
+    File.BeforeReplace = [&replaces] {
+        ++replaces;
+        return true;
+    };
+    const struct {
+        const char* Name;
+        std::function<void(CSettings&, std::vector<CAccount>&)> Change;
+        bool Written;
+    } cases[] = {
+        {"nothing changed", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"a status text", [](CSettings&, std::vector<CAccount>& a) { a[1].StatusText += "!"; }, true},
+        {"the same again", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"the last IP", [](CSettings& s, std::vector<CAccount>&) { s.Record.LastIP = 0x0A000002; }, true},
+        {"one account fewer", [](CSettings&, std::vector<CAccount>& a) { a.pop_back(); }, true},
+        {"the load's own save", [](CSettings&, std::vector<CAccount>&) {}, false},
+    };
+    for (const auto& c : cases) {
+        c.Change(Settings, Accounts);
+        const int before = replaces;
+        if (std::string(c.Name) == "the load's own save") {
+            CSettings settings;
+            std::vector<CAccount> accounts;
+            File.LoadSettings(settings, accounts);
+            EXPECT_EQ(EncodeAccountsFile(Settings.Record, Accounts), EncodeAccountsFile(settings.Record, accounts));
+        } else {
+            EXPECT_TRUE(File.SaveSettings(Settings, Accounts)) << c.Name;
+        }
+        EXPECT_EQ(c.Written ? before + 1 : before, replaces) << c.Name;
+        EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts)) << c.Name;
+        EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp")) << c.Name;
+    }
+    // A file changed behind the program's back is written again.
+    ASSERT_TRUE(WriteBytes(DatPath(), EncodeAccountsFile(SettingsRecord(), {})));
+    EXPECT_TRUE(File.SaveSettings(Settings, Accounts));
+    EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts));
+}
+
 // A file of a newer release is kept aside whole and logged; the run starts with the defaults and
 // no account, and the new file written beside it never replaces the kept one.
 TEST_F(AccountsFileFixture, NewerFormatIsKeptAsideNotReadAsFormatOne) {
@@ -568,6 +612,41 @@ TEST_F(AccountsFileFixture, NewerFormatOutsideTheSaveFolderIsLeftAndLogged) {
     EXPECT_EQ(EncodeAccountsFile(SettingsRecord(), {}), ReadBytes(userDir.Path() + "Ulmeta.dat"));
     EXPECT_EQ(std::vector<std::string>{"Ulmeta.dat is of a newer format (9) than this version reads."},
               LogLines);
+}
+
+// Over a settings file, a load (with its save) and each later save read and write that file
+// once, whatever the number of values; a save of unchanged values writes nothing.
+TEST(AccountsFileOverSettingsFile, OneSettingsFileWritePerSave) {
+    CScratchDir dir;
+    CManualClock clock{977270400};
+    plat::CFileSettings backend(dir.Path() + "config/settings");
+    ASSERT_TRUE(plat::EnsureDirectory(dir.Path() + "config/"));
+    ASSERT_TRUE(WriteBytes(dir.Path() + "config/settings", "CustomURL=http://127.0.0.1/checkip\nCustomURLPosition=0\n"));
+    CSettingsStore store(backend);
+    CAccountsFile file(store, CDataFolders{dir.Path(), dir.Path()}, clock);
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    file.LoadSettings(settings, accounts);
+    EXPECT_EQ("http://127.0.0.1/checkip", settings.Store.CustomURL);
+    EXPECT_EQ(1u, backend.FileWrites()) << "the load's save adds the other values in one write";
+
+    EXPECT_TRUE(file.SaveSettings(settings, {SampleAccount("a")}));
+    EXPECT_EQ(1u, backend.FileWrites()) << "the same values are not written again";
+
+    settings.Store.Email = "me@example.test";
+    settings.Store.NotifyIP = 1;
+    settings.Record.ProgramID = 77;
+    EXPECT_TRUE(file.SaveSettings(settings, {SampleAccount("a")}));
+    EXPECT_EQ(2u, backend.FileWrites());
+    // Every value arrived under its own name.
+    CSettingsStore reader(backend);
+    StoreValues read;
+    reader.ReadStoreValues(read);
+    EXPECT_EQ("me@example.test", read.Email);
+    EXPECT_EQ(1, read.NotifyIP);
+    EXPECT_EQ(0, read.NotifyError);
+    EXPECT_EQ(77, reader.ReadInt("PID", 0));
+    EXPECT_EQ("http://127.0.0.1/checkip", read.CustomURL);
 }
 
 // An unreadable file in the folder the data is read from, when the saves go to another folder,
