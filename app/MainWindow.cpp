@@ -488,11 +488,8 @@ void CMainWindow::OnProvidedIpEdited() {
 
 void CMainWindow::OnSwitchIp() {
     if (ShutDown || !State.Idle || !ProvidedEdited) return;
-    std::string text = View.ProvidedIpText();
-    const size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    const uint32_t address = ParseDottedQuad(text);
+    // The reading skips the blanks around the address itself.
+    const uint32_t address = ParseDottedQuad(View.ProvidedIpText());
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         State.Settings.Record.ProvidedIP = address;
