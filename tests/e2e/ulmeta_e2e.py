@@ -108,13 +108,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return float(seconds)
         return 0.0
 
+    def prepared_page(self):
+        """The body a test prepared for this path: the file in the page folder named like the
+        path's last part without its query ("/checkupgrade.asp?..." reads "checkupgrade.asp"),
+        read afresh for every request; None when there is none."""
+        if not self.server.page_dir:
+            return None
+        name = self.path.split("?", 1)[0].rsplit("/", 1)[-1]
+        try:
+            return open(os.path.join(self.server.page_dir, name)).read() if name else None
+        except OSError:
+            return None
+
     def do_GET(self):
         entry = {"host": self.headers.get("Host", ""), "path": self.path,
                  "auth": self.headers.get("Authorization", ""), "agent": self.headers.get("User-Agent", "")}
         with self.server.lock:
             with open(self.server.record, "a") as f:
                 f.write(json.dumps(entry) + "\n")
-        if self.path.startswith("/ulmeta/getid.asp"):
+        page = self.prepared_page()
+        if page is not None:
+            body = page
+        elif self.path.startswith("/ulmeta/getid.asp"):
             body = "<html><!--ULMETAID=4242--></html>"
         elif self.path.startswith("/ip/yourip.asp") or self.path.startswith("/ulmeta/youripd.asp"):
             body = "<html><!--IPADDR=%s--></html>" % self.server.address
@@ -144,6 +159,7 @@ def serve(args):
     server.record = args.record
     server.address = args.ip
     server.delay_file = args.delay_file
+    server.page_dir = args.page_dir
     open(args.record, "a").close()
     with open(args.ready + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
@@ -174,6 +190,7 @@ def main():
     s.add_argument("--ready", required=True)
     s.add_argument("--ip", default="203.0.113.7")
     s.add_argument("--delay-file", default="", help='lines "<path text> <seconds>": hold matching replies')
+    s.add_argument("--page-dir", default="", help="prepared bodies: the file named like a path's last part")
     s.set_defaults(run=serve)
     args = parser.parse_args()
     args.run(args)
