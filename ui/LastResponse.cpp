@@ -29,7 +29,13 @@ CLastResponseTexts LastResponseTexts(const CServiceTable& table, const CAccount&
     CLastResponseTexts texts;
     texts.Caption = kLastResponseCaption;
     texts.Label = "Last service HTTP response for " + FullHostName(table, account) + ":";
-    texts.Body = WithCrLfLineEnds(account.LastResponse);
+    const std::string& reply = account.LastResponse;
+    if (reply.size() <= kShownReplyLimit) {
+        texts.Body = WithCrLfLineEnds(reply);
+    } else {
+        texts.Body = WithCrLfLineEnds(reply.substr(0, kShownReplyLimit)) + "\r\n\r\n(The reply goes on for " +
+                     std::to_string(reply.size() - kShownReplyLimit) + " more bytes, not shown here.)";
+    }
     return texts;
 }
 

@@ -66,6 +66,31 @@ TEST(LastResponseTexts, CaptionLabelAndBody) {
     }
 }
 
+TEST(LastResponseTexts, AVeryLongReplyIsShownUpToTheLimitWithANote) {
+    const CServiceTable table = BuildServiceTable();
+    std::string head;
+    while (head.size() < kShownReplyLimit) head += "LINE\n";
+    head.resize(kShownReplyLimit);
+    std::string converted;
+    for (char c : head) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char* Name;
+        size_t Extra;
+        std::string Tail;
+    } cases[] = {
+        {"exactly the limit", 0, ""},
+        {"one byte more", 1, "\r\n\r\n(The reply goes on for 1 more bytes, not shown here.)"},
+        {"the client's bound", 64u * 1024u * 1024u - kShownReplyLimit,
+         "\r\n\r\n(The reply goes on for " + std::to_string(64u * 1024u * 1024u - kShownReplyLimit) +
+             " more bytes, not shown here.)"},
+    };
+    for (const auto& c : cases) {
+        const CLastResponseTexts texts =
+            LastResponseTexts(table, MakeAccount(1, "big", 0, head + std::string(c.Extra, 'X')));
+        EXPECT_EQ(texts.Body, converted + c.Tail) << c.Name;
+    }
+}
+
 class LastResponseCommand : public ::testing::Test {
 protected:
     void SetUp() override {
