@@ -26,6 +26,9 @@
 //   dialog-text <title> <id> [ms] wait for a window of the program with that title, print a control's text
 //   dialog-press <title> <id>     press a button of that window (posted)
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
+#ifndef _WIN32
+#error The UI driver drives the Windows program: built by the Windows build only.
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
