@@ -15,6 +15,8 @@
 #include "app/win32/TrayIcon.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
+#include "ui/ToolCommands.h"
+#include "ui/win32/Win32ToolsView.h"
 
 namespace {
 
@@ -50,10 +52,14 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CPassContext context{state, host, clock, sockets};
     CThreadPassStarter passes([&context] { RunPassThread(context); });
     CMainWindow window(state, services, dialog, tray, passes, clock);
+    CWin32ToolsView toolsView(instance, dialog, [&dialog] { return dialog.Handle(); });
+    CToolCommands tools(state, toolsView);
+    window.SetToolCommands(&tools);
     dialog.Attach(&window);
     window.SetCommandLine(flags);
     window.Startup();
     context.VersionString = window.VersionString();
+    tools.SetVersionString(window.VersionString());
     if (window.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};
