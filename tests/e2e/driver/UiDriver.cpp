@@ -20,12 +20,14 @@
 //   paint                         make the main window repaint (before a screenshot)
 //   command <id>                  post a menu command to the main window (its handler may block in a box)
 //   select-row <row>              select a row of the account list (-1: none)
-//   box [ms]                      wait for a message box of the program and print its icon
-//                                 ("icon" or "none"), its buttons (e.g. "Yes No") and its text
+//   box [ms]                      wait for a message box of the program and print whether it
+//                                 shows an icon ("icon" or "none"), its buttons (e.g. "Yes No") and its text
 //   box-press <id> [ms]           wait for a message box and press its button (1 OK, 6 Yes, 7 No)
 //   dialog-text <title> <id> [ms] wait for a window of the program with that title, print a control's text
 //   dialog-press <title> <id>     press a button of that window (posted)
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
+// Copied under another name (e.g. over notepad.exe in a test prefix) it is a recorder instead: it
+// appends its command line after the program name as one line to "<its own path>.calls" and ends.
 #ifndef _WIN32
 #error The UI driver drives the Windows program: built by the Windows build only.
 #endif
@@ -245,7 +247,9 @@ int PrintBox(HWND box) {
         if (_stricmp(name, "Static") != 0 || !IsWindowVisible(child)) continue;
         const LONG style = GetWindowLongA(child, GWL_STYLE);
         if ((style & SS_TYPEMASK) == SS_ICON) {
-            icon = "icon";
+            // A box without an icon may keep the icon control, empty.
+            DWORD_PTR shown = 0;
+            if (Send(child, STM_GETICON, 0, 0, &shown) && shown != 0) icon = "icon";
         } else if (!ReadLongText(child, text)) {
             return Fail("the box's text does not answer");
         }
@@ -417,7 +421,33 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// The recorder: true when this copy is not named like the driver (and then it has recorded).
+bool RecordedAsStandIn() {
+    char own[MAX_PATH] = "";
+    const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
+    if (length == 0 || length >= sizeof own) return false;
+    const char* name = std::strrchr(own, '\\');
+    name = name ? name + 1 : own;
+    if (_strnicmp(name, "ulmeta_ui_driver", 16) == 0) return false;
+    // The command line without the program name, quoted or not.
+    const char* line = GetCommandLineA();
+    if (*line == '"') {
+        line = std::strchr(line + 1, '"');
+        line = line ? line + 1 : "";
+    } else {
+        while (*line && *line != ' ' && *line != '\t') ++line;
+    }
+    while (*line == ' ' || *line == '\t') ++line;
+    const std::string calls = std::string(own) + ".calls";
+    if (FILE* file = std::fopen(calls.c_str(), "ab")) {
+        std::fprintf(file, "%s\n", line);
+        std::fclose(file);
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
+    if (RecordedAsStandIn()) return 0;
     // Plain "\n" line ends for the shell scripts that read the output.
     _setmode(_fileno(stdout), _O_BINARY);
     const int status = Run(argc, argv);
