@@ -47,6 +47,15 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         SetFocus(GetDlgItem(dialog, IDOK));
         return FALSE;
     }
+    case WM_CTLCOLORSTATIC:
+        // The reply reads like a document: window colours, not the grey of a read-only box.
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, IDC_LASTRESPONSE_TEXT)) {
+            HDC context = reinterpret_cast<HDC>(wParam);
+            SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(context, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));
