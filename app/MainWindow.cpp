@@ -210,8 +210,8 @@ void CMainWindow::StartPass() {
     if (!State.Offline) ArmCheckTimer(IntervalPeriodMs());
 }
 
-void CMainWindow::OnBeginEnd(int begin) {
-    if (begin) {
+void CMainWindow::OnBeginEnd(EPassEdge edge) {
+    if (edge != kPassEnded) {
         if (!State.Offline) View.ShowDetecting();
         State.Idle = false;
         View.EnablePassControls(false);
@@ -233,16 +233,14 @@ void CMainWindow::OnBeginEnd(int begin) {
 
 bool CMainWindow::PassConfirmedEverything() const {
     std::lock_guard<std::mutex> lock(State.Mutex);
-    if (!PassWasOffline &&
-        State.Settings.Record.DetectionStatus.find("OK.") == std::string::npos)
-        return false;
+    if (!PassWasOffline && !State.DetectionOk) return false;
     for (size_t row = 0; row < State.Accounts.size(); ++row) {
         const CAccount& account = State.Accounts[row];
         if (!account.Active) continue;
         if (PassWasOffline) {
             // Only an answer of this pass counts: an old "Set offline." text proves nothing.
             const bool done = row < RowsDone.size() && RowsDone[row];
-            if (!done || account.StatusText.find(" Set offline. ") == std::string::npos) return false;
+            if (!done || account.LastOutcome != EUpdateOutcome::kSetOffline) return false;
         } else if (account.StatusCode != kStatusUpToDate) {
             return false;
         }
@@ -269,7 +267,7 @@ void CMainWindow::OnRowIcon(int row, int image) {
 
 void CMainWindow::OnWorkerMessage(const CWorkerMessage& message) {
     switch (message.Kind) {
-    case EWorkerMessage::kBeginEnd: OnBeginEnd(message.Value); break;
+    case EWorkerMessage::kBeginEnd: OnBeginEnd(static_cast<EPassEdge>(message.Value)); break;
     case EWorkerMessage::kUpdateDisplay: OnUpdateDisplay(message.Value); break;
     case EWorkerMessage::kRowText: OnRowText(message.Row, message.Text); break;
     case EWorkerMessage::kRowIcon: OnRowIcon(message.Row, message.Value); break;
@@ -383,6 +381,7 @@ void CMainWindow::OnAddAccount() {
     State.DialogOpen = true;
     CAccount account;
     if (View.RunAddAccount(account)) {
+        account.ReleaseHold();  // what the user entered is tried again by the automatic checks
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Accounts.push_back(account);

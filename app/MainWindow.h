@@ -65,7 +65,7 @@ public:
     void OnStartupTimer();
 
     // The worker's messages, in the order they arrive.
-    void OnBeginEnd(int begin);
+    void OnBeginEnd(EPassEdge edge);
     void OnUpdateDisplay(int mode);
     void OnRowText(int row, const std::string& text);
     void OnRowIcon(int row, int image);

@@ -50,6 +50,6 @@ public:
 class CNoTray : public ITray {
 public:
     void Add(const std::string&) override {}
-    void Modify(int, const std::string&) override {}
+    void Modify(ETrayState, const std::string&) override {}
     void Remove() override {}
 };

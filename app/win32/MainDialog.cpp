@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "engine/Detection.h"
 #include "platform/ShellOpen.h"
 #include "resource.h"
 
@@ -237,7 +238,7 @@ void CMainDialog::SetRowIcon(int row, int image) {
 }
 
 void CMainDialog::ChooseAddressControls(int detectionMethod) {
-    const bool provided = detectionMethod == 3;
+    const bool provided = detectionMethod == kMethodProvided;
     ShowWindow(GetDlgItem(Window, IDC_PROVIDED), provided ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(Window, IDC_SWITCHIP), provided ? SW_SHOW : SW_HIDE);
     EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), FALSE);

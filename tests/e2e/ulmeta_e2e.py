@@ -108,17 +108,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return float(seconds)
         return 0.0
 
-    def prepared_page(self):
-        """The body a test prepared for this path: the file in the page folder named like the
-        path's last part without its query ("/checkupgrade.asp?..." reads "checkupgrade.asp"),
-        read afresh for every request; None when there is none."""
-        if not self.server.page_dir:
-            return None
-        name = self.path.split("?", 1)[0].rsplit("/", 1)[-1]
+    def chosen_reply(self):
+        """The status and body for this request from the reply file ("<text> <status> <body>" per
+        line, the first line whose text the path holds), or None. Read afresh for every request,
+        so a test can change a provider's answer between runs."""
         try:
-            return open(os.path.join(self.server.page_dir, name)).read() if name else None
+            lines = open(self.server.reply_file).read().splitlines() if self.server.reply_file else []
         except OSError:
             return None
+        for line in lines:
+            text, _, rest = line.partition(" ")
+            status, _, body = rest.partition(" ")
+            if text and text in self.path and status.isdigit():
+                return int(status), body + "\r\n"
+        return None
 
     def do_GET(self):
         entry = {"host": self.headers.get("Host", ""), "path": self.path,
@@ -126,19 +129,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with self.server.lock:
             with open(self.server.record, "a") as f:
                 f.write(json.dumps(entry) + "\n")
-        page = self.prepared_page()
-        if page is not None:
-            body = page
-        elif self.path.startswith("/ulmeta/getid.asp"):
+        if self.path.startswith("/ulmeta/getid.asp"):
             body = "<html><!--ULMETAID=4242--></html>"
         elif self.path.startswith("/ip/yourip.asp") or self.path.startswith("/ulmeta/youripd.asp"):
             body = "<html><!--IPADDR=%s--></html>" % self.server.address
         else:
             body = CONFIRMING_BODY
+        status = 200
+        chosen = self.chosen_reply()
+        if chosen is not None:
+            status, body = chosen
         payload = body.encode()
         # Recorded first, answered late: the test sees the request while the client still waits.
         time.sleep(self.held_seconds())
-        self.send_response(200)
+        self.send_response(status)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
@@ -159,7 +163,7 @@ def serve(args):
     server.record = args.record
     server.address = args.ip
     server.delay_file = args.delay_file
-    server.page_dir = args.page_dir
+    server.reply_file = args.reply_file
     open(args.record, "a").close()
     with open(args.ready + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
@@ -190,7 +194,7 @@ def main():
     s.add_argument("--ready", required=True)
     s.add_argument("--ip", default="203.0.113.7")
     s.add_argument("--delay-file", default="", help='lines "<path text> <seconds>": hold matching replies')
-    s.add_argument("--page-dir", default="", help="prepared bodies: the file named like a path's last part")
+    s.add_argument("--reply-file", default="", help='lines "<path text> <status> <body>": answer matching requests so')
     s.set_defaults(run=serve)
     args = parser.parse_args()
     args.run(args)

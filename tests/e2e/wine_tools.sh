@@ -26,9 +26,8 @@ e2e_start_fakenet
 
 APP="$E2E_TMP/app"
 OUT="$E2E_TMP/out"
-PAGES="$E2E_TMP/pages"
 SHOTS="${ULMETA_E2E_SHOTS:-$E2E_TMP/shots}"
-mkdir -p "$APP" "$OUT" "$PAGES" "$SHOTS"
+mkdir -p "$APP" "$OUT" "$SHOTS"
 cp "$EXE" "$APP/"
 # Two active accounts, one with a chosen suffix and one with the custom entry, and an inactive one.
 "$E2E_PY" "$E2E_HELPER" write-accounts "$APP/Ulmeta.dat" --minimize-to-tray 0 \
@@ -107,11 +106,11 @@ drv command $LAST_RESPONSE || die "command: $(why)"
 answer_box 1-no-selection 1
 
 # A reply of 8 MB: the window opens at once, with the head of the reply and a closing note.
-"$E2E_PY" -c 'import sys; sys.stdout.write("good 203.0.113.7\n" + ("x" * 79 + "\n") * (8 * 1024 * 1024 // 80))' >"$PAGES/update"
+"$E2E_PY" -c 'import sys; sys.stdout.write("/nic/update 200 good 203.0.113.7 " + "x" * (8 * 1024 * 1024) + "\n")' >"$REPLIES"
 drv click $UPDATE || die "click Update Now: $(why)"
 drv wait-caption $UPDATE "Cancel" 10000 >/dev/null 2>&1
 drv wait-caption $UPDATE "Update Now" 60000 || die "after the big pass: $(why)"
-rm -f "$PAGES/update"
+rm -f "$REPLIES"
 drv select-row 0 || die "select: $(why)"
 BEFORE=$(date +%s%N)
 drv command $LAST_RESPONSE || die "command: $(why)"
@@ -136,15 +135,15 @@ answer_box 2-export-no-editor 1
 answer_box 2-export-error 1
 
 # 3. Check for Upgrade: YES (Yes opens the browser), NO, and a page without the markers.
-printf '<html><!-- UPGRADE=YES -->\n<!-- UPGRADEINFO = Ulmeta 9.9 is out.\\nIt checks faster. --></html>' >"$PAGES/checkupgrade.asp"
+printf '%s\n' '/checkupgrade.asp 200 <html><!-- UPGRADE=YES --> <!-- UPGRADEINFO = Ulmeta 9.9 is out.\nIt checks faster. --></html>' >"$REPLIES"
 : >"$REQUESTS"
 drv command $UPGRADE || die "command: $(why)"
 answer_box 3-upgrade-yes 6
 cp "$REQUESTS" "$OUT/upgrade.requests"
-printf '<html><!-- UPGRADE=NO --><!-- UPGRADEINFO = You have the latest version. --></html>' >"$PAGES/checkupgrade.asp"
+printf '%s\n' '/checkupgrade.asp 200 <html><!-- UPGRADE=NO --><!-- UPGRADEINFO = You have the latest version. --></html>' >"$REPLIES"
 drv command $UPGRADE || die "command: $(why)"
 answer_box 3-upgrade-no 1
-printf '<html>Not found</html>' >"$PAGES/checkupgrade.asp"
+printf '%s\n' '/checkupgrade.asp 200 <html>Not found</html>' >"$REPLIES"
 drv command $UPGRADE || die "command: $(why)"
 answer_box 3-upgrade-invalid 1
 
@@ -153,7 +152,7 @@ drv wait-gone 20000 || die "Exit: $(why)"
 exit 0
 INSIDE
 
-export E2E_PY APP OUT SHOTS DRIVER PAGES LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl"
+export E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
 status=$?

@@ -168,7 +168,7 @@ public:
         Tip = tip;
         Record.Add("tray.Add " + tip);
     }
-    void Modify(int state, const std::string& tip) override {
+    void Modify(ETrayState state, const std::string& tip) override {
         State = state;
         Tip = tip;
         Record.Add("tray.Modify " + std::to_string(state) + " " + tip);
