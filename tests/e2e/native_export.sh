@@ -72,4 +72,15 @@ echo "export failures: ok"
 # The program's own folders are as they were (no settings file, no log, no save).
 AFTER=$(cd "$HOME_DIR" && find . -type f -exec sha256sum {} + | sort)
 [ "$BEFORE" = "$AFTER" ] || fail "the export changed the user's folders: $AFTER"
+
+# (e) An accounts file that cannot be read: no export of an empty list, the file left as it is.
+printf 'NotUlmeta and more bytes' >"$DATA/Ulmeta.dat"
+COUNT=$(find "$TMP/tmp" -name 'ulm*' | wc -l)
+env -i HOME="$HOME_DIR" TMPDIR="$TMP/tmp" PATH=/usr/bin:/bin timeout -k 5 30 "$ULMETA" export >"$TMP/e.out" 2>"$TMP/e.err"
+status=$?
+[ "$status" = 1 ] || fail "export of an unreadable accounts file exited $status"
+[ "$(head -n 1 "$TMP/e.err")" = "ulmeta: cannot read $DATA/Ulmeta.dat" ] || fail "messages: $(cat "$TMP/e.err")"
+[ "$(find "$TMP/tmp" -name 'ulm*' | wc -l)" = "$COUNT" ] || fail "a file was written for an unreadable accounts file"
+[ "$(cat "$DATA/Ulmeta.dat")" = "NotUlmeta and more bytes" ] && [ "$(ls "$DATA")" = Ulmeta.dat ] || fail "the accounts file was touched: $(ls "$DATA")"
+echo "unreadable accounts file: ok"
 exit 0
