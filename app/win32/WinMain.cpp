@@ -44,6 +44,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     program.Window.SetToolCommands(&tools);
     dialog.Attach(&program.Window);
     program.Start(flags);
+    if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
     tools.SetVersionString(program.Window.VersionString());
     if (program.Window.ShowAtStart()) dialog.ShowNormal();
 

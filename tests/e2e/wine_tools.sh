@@ -19,9 +19,9 @@ for tool in wine wineserver winepath Xvfb import; do
 done
 # The command and control ids, as the resource headers define them.
 res_id() { sed -nE "s/^#define $1 ([0-9]+).*/\1/p" "$E2E_SRC/res/resource.h" "$E2E_SRC/res/ToolsIds.h" | head -n 1; }
-LAST_RESPONSE=$(res_id IDM_FILE_LASTRESPONSE) EXPORT=$(res_id IDM_FILE_EXPORT) UPGRADE=$(res_id IDM_HELP_UPGRADE)
+LAST_RESPONSE=$(res_id IDM_FILE_LASTRESPONSE) POPUP_LAST_RESPONSE=$(res_id IDM_POPUP_LASTRESPONSE) EXPORT=$(res_id IDM_FILE_EXPORT) UPGRADE=$(res_id IDM_HELP_UPGRADE)
 TEXT=$(res_id IDC_LASTRESPONSE_TEXT) LABEL=$(res_id IDC_LASTRESPONSE_LABEL)
-[ -n "$LAST_RESPONSE" ] && [ -n "$EXPORT" ] && [ -n "$UPGRADE" ] || e2e_skip "the main window has no menu bar in this build"
+[ -n "$LAST_RESPONSE" ] && [ -n "$POPUP_LAST_RESPONSE" ] && [ -n "$EXPORT" ] && [ -n "$UPGRADE" ] || e2e_skip "the main window has no menu bar in this build"
 e2e_start_fakenet
 
 APP="$E2E_TMP/app"
@@ -73,16 +73,25 @@ WINDIR=$(winepath -u 'C:\windows' 2>/dev/null)
 [ -d "$WINDIR/system32" ] || die "no Windows folder in the prefix"
 timeout -k 5 60 wine reg add 'HKCU\Software\Wine\DllOverrides' /v notepad.exe /d native /f >/dev/null 2>&1 ||
   die "cannot prefer the recorder"
-for dir in "$WINDIR" "$WINDIR/system32"; do cp "$DRIVER" "$dir/notepad.exe" || die "cannot place the recorder"; done
+# A prefix given from outside is left as it was found: Wine's notepad.exe comes back at the end.
+EDITORS="$WINDIR/notepad.exe $WINDIR/system32/notepad.exe"
+for editor in $EDITORS; do
+  [ ! -f "$editor" ] || [ -f "$editor.ulmeta-saved" ] || cp "$editor" "$editor.ulmeta-saved" || die "cannot keep $editor"
+done
+trap 'for editor in $EDITORS; do [ ! -f "$editor.ulmeta-saved" ] || mv -f "$editor.ulmeta-saved" "$editor"; done
+      rm -f "$WINDIR/opened-files.txt" "$WINDIR/system32/opened-files.txt"' EXIT
+rm -f "$WINDIR/opened-files.txt" "$WINDIR/system32/opened-files.txt"
+for editor in $EDITORS; do cp "$DRIVER" "$editor" || die "cannot place the recorder"; done
 
 wine Ulmeta.exe delay=3600 >"$OUT/ulmeta.out" 2>&1 &
 drv find 60000 || die "no main window: $(why)"
 drv wait-visible 1 20000 || die "the window did not show at start"
 drv wait-caption $UPDATE "Update Now" 10000 || die "start caption: $(why)"
 
-# 1. Last response: first for an account that never got a reply, then after "Update Now".
+# 1. Last response: first for an account that never got a reply (from the account pop-up's item),
+#    then after "Update Now" (from the File menu's).
 drv select-row 0 || die "select: $(why)"
-drv command $LAST_RESPONSE || die "command: $(why)"
+drv command $POPUP_LAST_RESPONSE || die "command: $(why)"
 drv dialog-text "$WINDOW" $LABEL 20000 >"$OUT/label-empty.txt" || die "no last-response window: $(why)"
 drv dialog-text "$WINDOW" $TEXT >"$OUT/text-empty.txt" || die "no text: $(why)"
 shot 1-last-response-empty
@@ -122,9 +131,9 @@ wait_for 10 '! drv dialog-text "$WINDOW" $TEXT 200 >/dev/null' || die "the big w
 
 # 2. Export Accounts: the recorder gets the file; without an editor the two boxes come in order.
 drv command $EXPORT || die "command: $(why)"
-wait_for 20 '[ -s "$WINDIR/system32/notepad.exe.calls" ]' || die "the editor was not started"
+wait_for 20 '[ -s "$WINDIR/system32/opened-files.txt" ]' || die "the editor was not started"
 sleep 1  # a second call would show now
-cat "$WINDIR"/system32/notepad.exe.calls "$WINDIR"/notepad.exe.calls 2>/dev/null | tr -d '\r' >"$OUT/editor-calls.txt"
+cat "$WINDIR"/system32/opened-files.txt "$WINDIR"/opened-files.txt 2>/dev/null | tr -d '\r' >"$OUT/editor-calls.txt"
 FILE=$(winepath -u "$(head -n 1 "$OUT/editor-calls.txt" | sed 's/^"//; s/"$//')" 2>/dev/null)
 cp "$FILE" "$OUT/export.bytes" 2>/dev/null || die "the editor's file '$FILE' is not there"
 echo "$FILE" >"$OUT/export.path"
@@ -152,7 +161,7 @@ drv wait-gone 20000 || die "Exit: $(why)"
 exit 0
 INSIDE
 
-export E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
+export E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE POPUP_LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
 status=$?
