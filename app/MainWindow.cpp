@@ -433,16 +433,24 @@ void CMainWindow::OnDeleteAccount() {
     Services.WriteLog("Deleting an account is not available in this version.");
 }
 
+// The tools commands are carried out by the program's IToolCommands; a build without them only
+// says so in the log.
 void CMainWindow::OnLastResponse() {
-    Services.WriteLog("The last-response window is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->LastResponse();
+    else Services.WriteLog("The last-response window is not available in this version.");
 }
 
 void CMainWindow::OnExportAccounts() {
-    Services.WriteLog("Exporting the accounts is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->ExportAccounts();
+    else Services.WriteLog("Exporting the accounts is not available in this version.");
 }
 
 void CMainWindow::OnCheckUpgrade() {
-    Services.WriteLog("The upgrade check is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->CheckUpgrade();
+    else Services.WriteLog("The upgrade check is not available in this version.");
 }
 
 void CMainWindow::OnHide() {
