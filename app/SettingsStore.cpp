@@ -43,7 +43,7 @@ void CSettingsStore::WriteInt(const std::string& name, int32_t value) {
     WriteString(name, std::to_string(value));
 }
 
-void CSettingsStore::ReadStoreValues(StoreValues& values) const {
+void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) const {
     const StoreValues defaults;
     values.SMTPServer = ReadString("SMTPServer", defaults.SMTPServer);
     values.Email = ReadString("Email", defaults.Email);
@@ -55,6 +55,9 @@ void CSettingsStore::ReadStoreValues(StoreValues& values) const {
     values.CustomURL = ReadString("CustomURL", defaults.CustomURL);
     values.CustomURLPosition = ReadInt("CustomURLPosition", defaults.CustomURLPosition);
     values.RASOnly = ReadInt("RASOnly", defaults.RASOnly);
+    const std::string useHttps = ReadString("UseHTTPS", std::string());
+    values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : AtoiText(useHttps);
+    if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
@@ -69,4 +72,5 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteString("CustomURL", values.CustomURL);
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
+    WriteInt("UseHTTPS", values.UseHTTPS);
 }

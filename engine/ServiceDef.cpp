@@ -10,6 +10,7 @@ void CServiceDef::Reset() {
     Name.clear();
     UrlTemplate.clear();
     OwnHostName = 0;
+    ServesHttps = 0;
     Id = 0;
     ReplyMarkers.clear();
     HostSuffixes.clear();

@@ -69,6 +69,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     values.CustomURL = "http://ip.test/";
     values.CustomURLPosition = 3;
     values.RASOnly = 1;
+    values.UseHTTPS = 1;
     store.WriteStoreValues(values, 99);
     StoreValues back;
     store.ReadStoreValues(back);
@@ -79,6 +80,8 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     EXPECT_EQ("http://ip.test/", back.CustomURL);
     EXPECT_EQ(3, back.CustomURLPosition);
     EXPECT_EQ(1, back.RASOnly);
+    EXPECT_EQ(1, back.UseHTTPS);
+    EXPECT_EQ("1", backend.Values["UseHTTPS"]);
     EXPECT_EQ("99", backend.Values["PID"]);
 }
 
