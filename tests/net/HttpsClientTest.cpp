@@ -164,6 +164,14 @@ TEST_F(HttpsClient, AnAddressIsVerifiedAsAnAddress) {
     client.Get("https://" + hostPort + "/a", "user", "pw");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
     EXPECT_EQ(RequestFor("/a", hostPort), NextConnection().App);
+
+    // A certificate that lists no address does not do for one.
+    CHttpTextClient other;
+    other.ReceiveTimeout = other.SendTimeout = kPatientTimeoutMs;
+    other.Get("https://127.0.0.1:" + std::to_string(Server->Port("wronghost")) + "/a", "user", "pw");
+    EXPECT_EQ(-1, other.Status);
+    EXPECT_EQ("Server certificate does not match the host name.", other.ErrorMessage);
+    EXPECT_EQ("", NextConnection().App);
 }
 
 TEST_F(HttpsClient, LargeReplyArrivesWhole) {
