@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Files.h"
+#include "platform/PlainText.h"
 
 const char* const kAccountsFileName = "Ulmeta.dat";
 
@@ -169,14 +170,19 @@ std::string EncodeAccountsFile(const SettingsRecord& record, const std::vector<C
 }
 
 bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
-                      std::vector<CAccount>& accounts, size_t* headerBytes) {
+                      std::vector<CAccount>& accounts, size_t* headerBytes, int32_t* formatVersion) {
     char header[kAccountsHeaderSize] = {};
     const size_t got = read(header, sizeof header);
     if (headerBytes) *headerBytes = got;
+    if (formatVersion) *formatVersion = 0;
     // The signature is compared as a zero-terminated string: byte 7 does not matter.
     if (got < sizeof header || std::memcmp(header, "Ulmeta", 7) != 0) return false;
     const int32_t version = GetInt(header, 8);
     const uint32_t count = GetLe32(header, 12);
+    if (formatVersion) *formatVersion = version;
+    // A newer release's layout is unknown: read as format 1 it would give garbage, and the save
+    // that follows every load would destroy its accounts.
+    if (version > kAccountsFileVersion) return false;
 
     size_t blockSize = 0;
     if (version == 4) blockSize = kSettingsBlockSize;
@@ -205,7 +211,7 @@ bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
 }
 
 bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
-                       std::vector<CAccount>& accounts, size_t* headerBytes) {
+                       std::vector<CAccount>& accounts, size_t* headerBytes, int32_t* formatVersion) {
     size_t position = 0;
     const ByteReader read = [&](char* buffer, size_t size) {
         const size_t n = std::min(size, bytes.size() - position);
@@ -213,19 +219,22 @@ bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
         position += n;
         return n;
     };
-    return ReadAccountsFile(read, record, accounts, headerBytes);
+    return ReadAccountsFile(read, record, accounts, headerBytes, formatVersion);
 }
 
 CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const plat::IClock& clock)
     : Store(store), DataFolders(std::move(folders)), Clock(clock) {}
 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
+    // The reads and the save at the end touch the store's file once each.
+    const auto batch = Store.Batch();
     bool httpsChosen = false;
     Store.ReadStoreValues(settings.Store, &httpsChosen);
     bool fileFound = false;
 
     const std::string path = LoadPath();
     bool unreadable = false;
+    Loaded = false;
     {
         plat::CInputFile file;
         const plat::CInputFile::EOpen opened = file.Open(path);
@@ -233,12 +242,18 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
         if (opened == plat::CInputFile::kFailed) unreadable = true;
         if (opened == plat::CInputFile::kOpened) {
             size_t headerBytes = 0;
+            int32_t version = 0;
             const ByteReader read = [&file](char* buffer, size_t size) {
                 return file.Read(buffer, size);
             };
+            Loaded = ReadAccountsFile(read, settings.Record, accounts, &headerBytes, &version);
             // An empty file holds nothing to lose; anything else without a valid header does.
-            if (!ReadAccountsFile(read, settings.Record, accounts, &headerBytes) && headerBytes > 0) {
+            if (!Loaded && headerBytes > 0) {
                 unreadable = true;
+                if (version > kAccountsFileVersion && Log) {
+                    Log(std::string(kAccountsFileName) + " is of a newer format (" +
+                        std::to_string(version) + ") than this version reads.");
+                }
             }
         }
     }
@@ -255,7 +270,7 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
     const std::string pidText = Store.ReadString("PID", std::string());
     if (pidText.empty() && !fileFound && !httpsChosen) settings.Store.UseHTTPS = 1;
 
-    const int32_t pid = AtoiText(pidText);
+    const int32_t pid = plat::AtoiInt32(pidText);
     if (pid != 0) settings.Record.ProgramID = pid;
 
     SaveSettings(settings, accounts);

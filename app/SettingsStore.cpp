@@ -1,8 +1,7 @@
 // app/SettingsStore.cpp — the settings store's value operations over a backend.
 #include "app/SettingsStore.h"
 
-#include <cstdint>
-#include <limits>
+#include "platform/PlainText.h"
 
 std::string CSettingsStore::ReadString(const std::string& name,
                                        const std::string& defaultValue) const {
@@ -11,26 +10,8 @@ std::string CSettingsStore::ReadString(const std::string& name,
     return value.empty() ? defaultValue : value;
 }
 
-int32_t AtoiText(const std::string& text) {
-    size_t i = 0;
-    // The blanks atoi skips: space and the C locale's other white space.
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t magnitude = 0;
-    // Past this the result is clamped anyway; stopping keeps the sum from overflowing.
-    const int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit) magnitude = limit;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
 int32_t CSettingsStore::ReadInt(const std::string& name, int32_t defaultValue) const {
-    return AtoiText(ReadString(name, std::to_string(defaultValue)));
+    return plat::AtoiInt32(ReadString(name, std::to_string(defaultValue)));
 }
 
 void CSettingsStore::WriteString(const std::string& name, const std::string& value) {
@@ -44,6 +25,7 @@ void CSettingsStore::WriteInt(const std::string& name, int32_t value) {
 }
 
 void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) const {
+    const plat::CSettingsBatch batch(Backend);
     const StoreValues defaults;
     values.SMTPServer = ReadString("SMTPServer", defaults.SMTPServer);
     values.Email = ReadString("Email", defaults.Email);
@@ -56,11 +38,12 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     values.CustomURLPosition = ReadInt("CustomURLPosition", defaults.CustomURLPosition);
     values.RASOnly = ReadInt("RASOnly", defaults.RASOnly);
     const std::string useHttps = ReadString("UseHTTPS", std::string());
-    values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : AtoiText(useHttps);
+    values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
     if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
+    const plat::CSettingsBatch batch(Backend);
     WriteInt("PID", programId);
     WriteString("SMTPServer", values.SMTPServer);
     WriteString("Email", values.Email);

@@ -27,12 +27,13 @@ public:
     // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
     // tells whether "UseHTTPS" was there.
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
-    // Writes "PID" = programId, then the eleven values in the order above.
+    // Writes "PID" = programId, then the eleven values in the order above, as one batch.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
+
+    // A batch of the backend for as long as the returned object lives: a settings file is read
+    // once and written once for all the values in it (auto batch = store.Batch();).
+    plat::CSettingsBatch Batch() { return plat::CSettingsBatch(Backend); }
 
 private:
     plat::ISettingsBackend& Backend;
 };
-
-// The atoi reading of a text (exposed for tests and for the values the worker reads).
-int32_t AtoiText(const std::string& text);

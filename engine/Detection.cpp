@@ -7,6 +7,7 @@
 
 #include "engine/IpText.h"
 #include "engine/PageFetch.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ constexpr uint32_t kExternalTimeoutMs = 15000;
 constexpr uint32_t kCustomTimeoutMs = 20000;
 
 const char* const kStatusPrefixPattern = "%I:%M %p: ";
-const char* const kMailStampPattern = "%I:%M %p %Z on %d %B %Y";
 const char* const kStatusOk = "OK.";
 
 struct CMethodTexts {
@@ -47,12 +47,6 @@ std::string FillOne(const std::string& format, const std::string& value) {
     return format.substr(0, at) + value + format.substr(at + 2);
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 CSettings Snapshot(const CEngineState& state) {
     std::lock_guard<std::mutex> lock(state.Mutex);
     return state.Settings;
@@ -69,7 +63,7 @@ int ReportFailure(CPassContext& context, const CMethodTexts& texts, bool notifyE
     SetDetectionStatus(context.State, plat::FormatLocalTime(kStatusPrefixPattern, now) + texts.FailureStatus);
     if (notifyError)
         context.Host.SendNotificationMail(texts.FailureStatus,
-                                          FillOne(texts.FailureMail, plat::FormatLocalTime(kMailStampPattern, now)));
+                                          FillOne(texts.FailureMail, NoticeStamp(now)));
     return kDetectFailed;
 }
 
@@ -100,7 +94,7 @@ int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t add
     if (settings.Store.NotifyIP != 0) {
         context.Host.SendNotificationMail("IP Changed: " + addressText,
                                           "IP address change detected at " +
-                                              plat::FormatLocalTime(kMailStampPattern, now) + ".\nNew IP: " +
+                                              NoticeStamp(now) + ".\nNew IP: " +
                                               addressText + ".\n");
     }
     return kDetectChanged;
@@ -123,11 +117,11 @@ void FetchProgramId(CPassContext& context) {
         std::lock_guard<std::mutex> lock(context.State.Mutex);
         if (context.State.Settings.Record.ProgramID != 0) return;
     }
-    const std::string url = ReplaceAll(context.Servers.MakerWebServer + "/ulmeta/getid.asp?New=Yes&Ver=%VER%",
+    const std::string url = plat::ReplaceAll(context.Servers.MakerWebServer + "/ulmeta/getid.asp?New=Yes&Ver=%VER%",
                                        "%VER%", context.VersionString);
     std::string reply;
     if (FetchPage(context.FetchSettings(), url, reply, kProgramIdTimeoutMs) != kFetchOk) return;
-    const long long id = AtoiPrefix(TextBetween(reply, "<!--ULMETAID=", "-->"));
+    const long long id = plat::AtoiPrefix(TextBetween(reply, "<!--ULMETAID=", "-->"));
     // The record keeps a 32-bit id; anything beyond it is no id of ours and is asked for again.
     if (id < INT32_MIN || id > INT32_MAX) return;
     std::lock_guard<std::mutex> lock(context.State.Mutex);
@@ -183,7 +177,7 @@ uint32_t DetectExternalIp(CPassContext& context) {
     int result = kFetchOk;
     bool judge = false;
     for (const std::string& page : pages) {
-        const std::string url = ReplaceAll(page + pid, "%VER%", context.VersionString);
+        const std::string url = plat::ReplaceAll(page + pid, "%VER%", context.VersionString);
         result = FetchPage(fetch, url, reply, errorText, kExternalTimeoutMs, true, true);
         if (context.State.CancelRequested.load()) {
             judge = true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/ServerNames.h"
 #include "engine/UrlEscape.h"
 #include "net/HttpClient.h"
 #include "platform/Text.h"
@@ -31,7 +32,7 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
-    client.BrowserUserAgent = browserAgent;
+    client.UserAgent = UserAgentFor(browserAgent);
     client.Get((secure ? "https://" : "http://") + parts.Host + parts.Path, parts.User, parts.Password);
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
@@ -61,6 +62,11 @@ std::string SecureTwin(const std::string& url) {
     static const char kPlain[] = "http://";
     if (url.compare(0, sizeof kPlain - 1, kPlain) != 0) return url;
     return "https://" + url.substr(sizeof kPlain - 1);
+}
+
+std::string UserAgentFor(bool browserAgent) {
+    if (browserAgent) return "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)";
+    return std::string("Orvex's Ulmeta (") + kContactAddress + ")";
 }
 
 std::string FetchErrorText(int code) {

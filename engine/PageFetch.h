@@ -34,5 +34,8 @@ bool IsHttpsUrl(const std::string& url);
 constexpr size_t kHttpsPrefixLength = 8;
 // The same URL over TLS: "http://" at its start becomes "https://"; anything else is kept.
 std::string SecureTwin(const std::string& url);
+// The User-Agent text FetchPage sends: a common browser's, or the system's own with its contact
+// address.
+std::string UserAgentFor(bool browserAgent);
 // "No error" for 0, "Unable to read web page." for 4 (and for anything else).
 std::string FetchErrorText(int code);

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Clock.h"
+
+// The time stamp inside the notices' texts: the local time at when as "%I:%M %p %Z on %d %B %Y".
+inline std::string NoticeStamp(int64_t when) {
+    return plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", when);
+}
+
 class IPassHost {
 public:
     virtual ~IPassHost() = default;

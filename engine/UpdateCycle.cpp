@@ -65,7 +65,7 @@ void UpdatePass(CPassContext& context, bool force) {
         context.Host.SendNotificationMail(
             "Error(s) while updating services.",
             "Following error(s) were detected at " +
-                plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", totals.LastStamp) + ":\n\n" + totals.ErrorDigest +
+                NoticeStamp(totals.LastStamp) + ":\n\n" + totals.ErrorDigest +
                 "\n");
     }
 

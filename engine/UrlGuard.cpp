@@ -6,6 +6,7 @@
 
 #include "engine/IpText.h"
 #include "engine/PageFetch.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ void UrlGuardCheck(CPassContext& context) {
     // first two line ends, and a reply with no line end at all gives no status line.
     const std::string statusLine = TextBetween("\r\n" + reply, "\r\n", "\r\n");
     // "HTTP/1.0 404 NOT FOUND": the code lies between the first two blanks (RFC 1945, 6.1).
-    const long long code = AtoiPrefix(TextBetween(statusLine, " ", " "));
+    const long long code = plat::AtoiPrefix(TextBetween(statusLine, " ", " "));
     if (result == kFetchOk && code >= 200 && code <= 299) return;
 
     const std::string message =
         "Unable to access " + guardUrl + " (" + errorText + "). Web server reported: " + statusLine + ".";
     context.Host.WriteLog(message);
     if (notifyGuard) {
-        const std::string stamp = plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", context.Clock.Now());
+        const std::string stamp = NoticeStamp(context.Clock.Now());
         context.Host.SendNotificationMail("URL Guard: Problem with " + guardUrl, stamp + "\n" + message + "\n");
     }
 }

@@ -8,10 +8,9 @@
 #include <new>
 #include <cstring>
 
-#include "engine/IpText.h"
-#include "platform/TlsStream.h"
-#include "engine/ServerNames.h"
 #include "net/Encoders.h"
+#include "platform/PlainText.h"
+#include "platform/TlsStream.h"
 
 namespace {
 
@@ -284,7 +283,7 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     const long long defaultPort = secure ? 443 : 80;
     long long portNumber = defaultPort;
     if (scan.HasPortText) {
-        portNumber = AtoiPrefix(scan.PortText);
+        portNumber = plat::AtoiPrefix(scan.PortText);
         if (scan.PortText.empty() || portNumber < 0 || portNumber > 65535) return ReportError(0, kBadPort);
     }
 
@@ -318,9 +317,7 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // Sent in direct mode too; a proxy may keep the connection open because of it, which the
     // receive loop copes with through Content-Length.
     request += "Proxy-Connection: Keep-Alive\r\n";
-    const std::string userAgentLine =
-        BrowserUserAgent ? std::string("User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)\r\n")
-                         : std::string("User-Agent: Orvex's Ulmeta (") + kContactAddress + ")\r\n";
+    const std::string userAgentLine = UserAgent.empty() ? std::string() : "User-Agent: " + UserAgent + "\r\n";
     request += userAgentLine;
     request += "Host: " + scan.Host;
     if (portNumber != defaultPort) request += ":" + scan.PortText;
@@ -392,7 +389,7 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
     // "HTTP/1.x NNN reason": the status is the second token.
     long status = 0;
     const size_t blank = answer.find(' ');
-    if (answer.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos) status = AtoiPrefix(answer.substr(blank + 1));
+    if (answer.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos) status = plat::AtoiPrefix(answer.substr(blank + 1));
     if (status < 200 || status > 299 || answer.find('\n') == std::string::npos) {
         CloseSocket();
         ReportError(status, kTunnelRefused);

@@ -32,6 +32,11 @@ public:
     void CopyText(const std::string&) override {}
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAddAccount(CAccount& account) override;
+    int SelectedRow() override { return -1; }  // no list to select in
+    // Nobody to ask: a question is answered No, so nothing is done without a person's consent.
+    bool AskYesNo(const std::string& text) override;
+    bool OpenWithShell(const std::string& file, const std::string& parameters) override;
+    void SetWaitCursor(bool) override {}
     void Destroy(int exitCode) override {
         Done = true;
         ExitCode = exitCode;

@@ -43,6 +43,10 @@ public:
     void CopyText(const std::string& text) override;
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAddAccount(CAccount& account) override;
+    int SelectedRow() override;
+    bool AskYesNo(const std::string& text) override;
+    bool OpenWithShell(const std::string& file, const std::string& parameters) override;
+    void SetWaitCursor(bool on) override;
     void Destroy(int exitCode) override;
 
 private:
@@ -60,4 +64,5 @@ private:
     HIMAGELIST Images = nullptr;
     CMainWindow* Logic = nullptr;
     int DestroyCode = 0;
+    bool WaitCursor = false;  // WM_SETCURSOR shows the hourglass while set
 };

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ServerNames.h"
 #include "net/HttpClient.h"
 #include "support/LoopbackProxy.h"
 #include "support/RoutedSockets.h"
@@ -20,6 +19,7 @@ namespace {
 constexpr uint32_t kPatientTimeoutMs = 10000;
 constexpr uint32_t kStallTimeoutMs = 400;
 const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1";
+const char kAgent[] = "Test Agent (tests@example.invalid)";
 // Base64 of "user:pw": would show in the clear if the request went out unprotected.
 const char kCredentials[] = "dXNlcjpwdw==";
 
@@ -31,7 +31,7 @@ std::string RequestFor(const std::string& target, const std::string& hostLine) {
            "Accept-Encoding: gzip, deflate\r\n"
            "Cache-Control: no-cache\r\n"
            "Proxy-Connection: Keep-Alive\r\n"
-           "User-Agent: Orvex's Ulmeta (" + std::string(kContactAddress) + ")\r\n"
+           "User-Agent: " + std::string(kAgent) + "\r\n"
            "Host: " + hostLine + "\r\n"
            "Authorization: Basic " + kCredentials + "\r\n\r\n";
 }
@@ -89,6 +89,7 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
         sockets.Route("secure.test", Server->Port(c.Mode));
         CHttpTextClient client(sockets);
         client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
         client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
         EXPECT_EQ(c.Status, client.Status) << c.Mode << ": " << client.ErrorText;
         EXPECT_EQ(c.Message, c.Status < 0 ? client.ErrorMessage : std::string()) << c.Mode;
@@ -149,6 +150,7 @@ TEST_F(HttpsClient, PortAndHostLineFollowTheUrl) {
         sockets.Route("secure.test", Server->Port("good"));
         CHttpTextClient client(sockets);
         client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
         client.Get(c.Url, "user", "pw");
         ASSERT_EQ(1, client.Status) << c.Url << ": " << client.ErrorText;
         EXPECT_EQ(std::vector<std::string>{c.Connection}, sockets.Connections()) << c.Url;
@@ -160,6 +162,7 @@ TEST_F(HttpsClient, AnAddressIsVerifiedAsAnAddress) {
     // The good certificate names 127.0.0.1 as well; no routing, the real loopback address.
     CHttpTextClient client;
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
     const std::string hostPort = "127.0.0.1:" + std::to_string(Server->Port("good"));
     client.Get("https://" + hostPort + "/a", "user", "pw");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
@@ -183,6 +186,7 @@ TEST_F(HttpsClient, LargeReplyArrivesWhole) {
     sockets.Route("secure.test", Server->Port("good"));
     CHttpTextClient client(sockets);
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
     client.Get("https://secure.test/big", "", "");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
     EXPECT_EQ(reply, client.ReplyText);
@@ -199,13 +203,14 @@ TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
     client.SetProxyHost("proxy.test");
     client.Port = 3128;
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
     EXPECT_EQ(kReply, client.ReplyText);
     EXPECT_EQ(std::vector<std::string>{"proxy.test:3128"}, sockets.Connections());
     ASSERT_EQ(1u, proxy.Received().size());
-    EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\nUser-Agent: Orvex's Ulmeta (" +
-                  std::string(kContactAddress) + ")\r\n\r\n",
+    EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\nUser-Agent: " + std::string(kAgent) +
+                  "\r\n\r\n",
               proxy.Received()[0]);
     // The proxy carried the TLS stream only: no request line, no credentials.
     const std::string carried = proxy.TunnelledFromClients();
@@ -225,6 +230,7 @@ TEST_F(HttpsClient, TunnelThroughAProxyStillVerifiesTheServer) {
     client.SetProxyHost("proxy.test");
     client.Port = 3128;
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update", "user", "pw");
     EXPECT_EQ(-1, client.Status);
     EXPECT_EQ("Server certificate is not trusted.", client.ErrorMessage);
@@ -240,6 +246,7 @@ TEST_F(HttpsClient, RefusedTunnelNamesTheProxysStatus) {
     client.SetProxyHost("proxy.test");
     client.Port = 3128;
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update", "user", "pw");
     EXPECT_EQ(-1, client.Status);
     EXPECT_EQ("Proxy refused the tunnel. (403)", client.ErrorText);

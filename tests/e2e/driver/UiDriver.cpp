@@ -19,6 +19,9 @@
 //   clipboard [ms]                wait until the clipboard holds text and print it
 //   paint                         make the main window repaint (before a screenshot)
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
+#ifndef _WIN32
+#error The UI driver drives the Windows program: built by the Windows build only.
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
