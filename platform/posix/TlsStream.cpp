@@ -168,10 +168,10 @@ public:
         const int n = SSL_read(Ssl, buffer, capacity);
         if (n > 0) return n;
         const int error = SSL_get_error(Ssl, n);
-        if (error == SSL_ERROR_ZERO_RETURN) return 0;
+        if (error == SSL_ERROR_ZERO_RETURN) return EndedInOrder();
         if (Transport.PeerClosed()) {
             // A close without close_notify ends the reply when it falls between two records.
-            if (Transport.AtRecordBoundary()) return 0;
+            if (Transport.AtRecordBoundary()) return EndedInOrder();
             Fail(ETlsFailure::kCutShort, 0);
             return -1;
         }
@@ -188,6 +188,14 @@ public:
     long FailureCode() const override { return FailureCode_; }
 
 private:
+    // The reply is complete: the connection counts as shut down in order, so freeing it keeps
+    // its session for resumption (OpenSSL drops the session of a connection freed otherwise).
+    // No close_notify goes out: the peer has closed already.
+    int EndedInOrder() {
+        SSL_set_shutdown(Ssl, SSL_get_shutdown(Ssl) | SSL_SENT_SHUTDOWN);
+        return 0;
+    }
+
     bool Fail(ETlsFailure failure, long code) {
         Failure_ = failure;
         FailureCode_ = code;

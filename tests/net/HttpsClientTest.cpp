@@ -193,6 +193,27 @@ TEST_F(HttpsClient, LargeReplyArrivesWhole) {
     NextConnection();
 }
 
+TEST_F(HttpsClient, LaterConnectionsToAHostResumeItsSession) {
+    // A port of its own, so that no earlier case's session is around.
+    const std::string url = "https://secure.test:4443/a";
+    std::vector<bool> resumed;
+    for (int i = 0; i < 3; ++i) {
+        CRoutedSockets sockets;
+        sockets.Route("secure.test", Server->Port("good"));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get(url, "user", "pw");
+        ASSERT_EQ(1, client.Status) << client.ErrorText;
+        resumed.push_back(NextConnection().Resumed);
+    }
+#ifdef _WIN32
+    // Schannel resumes where it can (Wine's does not); either way every connection was verified.
+    EXPECT_FALSE(resumed[0]);
+#else
+    EXPECT_EQ((std::vector<bool>{false, true, true}), resumed);
+#endif
+}
+
 TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
     CLoopbackProxy proxy;
     proxy.RouteTunnel("secure.test:443", Server->Port("good"));

@@ -18,6 +18,7 @@ struct CTlsConnectionRecord {
     std::string Mode;
     std::string Raw;  // every byte that arrived on the socket
     std::string App;  // the decrypted application bytes (the request, when it got through)
+    bool Resumed = false;  // the handshake resumed an earlier session
 };
 
 class CTlsTestServer {

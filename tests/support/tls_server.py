@@ -15,8 +15,9 @@ and a control listener. When all listen, "name=port" pairs go to PORTSFILE (writ
 renamed into place). The test connects to the control port and keeps that connection: when it
 closes, the server exits. Control commands, one per line:
   LOG n     waits (at most 10 s) until n connections have ended, then answers one line per ended
-            connection, "mode raw=<hex> app=<hex>" (raw: every byte that arrived on the socket;
-            app: the decrypted application bytes), and "END"
+            connection, "mode raw=<hex> app=<hex> reused=<0|1>" (raw: every byte that arrived on the
+            socket; app: the decrypted application bytes; reused: the handshake resumed a
+            session), and "END"
   REPLY hex sets the reply of good, cut, abrupt and http
 Runs as a plain host program, also when a Windows test under Wine starts it.
 """
@@ -144,7 +145,8 @@ def serve(mode, sock, ctx):
         except OSError:
             pass
         with LOCK:
-            ENDED.append((mode, bytes(conn.raw), bytes(conn.app)))
+            reused = 1 if conn.tls is not None and conn.tls.session_reused else 0
+            ENDED.append((mode, bytes(conn.raw), bytes(conn.app), reused))
             LOCK.notify_all()
 
 
@@ -176,7 +178,7 @@ def control(sock):
             want = int(words[1]) if len(words) > 1 else 0
             with LOCK:
                 LOCK.wait_for(lambda: len(ENDED) >= want, timeout=10)
-                lines = ["%s raw=%s app=%s\n" % (m, r.hex(), a.hex()) for m, r, a in ENDED]
+                lines = ["%s raw=%s app=%s reused=%d\n" % (m, r.hex(), a.hex(), u) for m, r, a, u in ENDED]
             sock.sendall(("".join(lines) + "END\n").encode("ascii"))
         elif words[0] == "REPLY":
             REPLY[0] = bytes.fromhex(words[1]) if len(words) > 1 else b""
