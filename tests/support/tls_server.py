@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""tests/support/tls_server.py CERTDIR PORTSFILE — the loopback servers of the TLS tests.
+"""tests/support/tls_server.py CERTDIR PORTSFILE [MODE=PORT...] [reply=HEX] [log=FILE]
+— the loopback servers of the TLS tests.
 
 One listener on 127.0.0.1 per behaviour, each with its own port:
   good       TLS with the "good" certificate; reads the request, answers REPLY, closes with close_notify
@@ -19,6 +20,9 @@ closes, the server exits. Control commands, one per line:
             socket; app: the decrypted application bytes; reused: the handshake resumed a
             session), and "END"
   REPLY hex sets the reply of good, cut, abrupt and http
+MODE=PORT fixes a behaviour's port (an end-to-end script puts good on 443); reply=HEX sets the
+first reply; with log=FILE there is no control listener: every ended connection is appended to
+FILE as its LOG line, and the server runs until it is stopped.
 Runs as a plain host program, also when a Windows test under Wine starts it.
 """
 import os
@@ -28,9 +32,11 @@ import sys
 import threading
 
 CERTDIR, PORTSFILE = sys.argv[1], sys.argv[2]
+OPTIONS = dict(arg.split("=", 1) for arg in sys.argv[3:])
 LOCK = threading.Condition()
 ENDED = []  # (mode, raw bytes, app bytes), guarded by LOCK
-REPLY = [b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1"]
+REPLY = [bytes.fromhex(OPTIONS["reply"]) if "reply" in OPTIONS
+         else b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1"]
 READ_LIMIT = 10.0
 
 
@@ -147,13 +153,20 @@ def serve(mode, sock, ctx):
         with LOCK:
             reused = 1 if conn.tls is not None and conn.tls.session_reused else 0
             ENDED.append((mode, bytes(conn.raw), bytes(conn.app), reused))
+            if "log" in OPTIONS:
+                with open(OPTIONS["log"], "a") as log:
+                    log.write(record_line(*ENDED[-1]))
             LOCK.notify_all()
+
+
+def record_line(mode, raw, app, reused):
+    return "%s raw=%s app=%s reused=%d\n" % (mode, raw.hex(), app.hex(), reused)
 
 
 def listen(mode, ctx):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
+    server.bind(("127.0.0.1", int(OPTIONS.get(mode, 0))))
     server.listen(64)
 
     def loop():
@@ -178,7 +191,7 @@ def control(sock):
             want = int(words[1]) if len(words) > 1 else 0
             with LOCK:
                 LOCK.wait_for(lambda: len(ENDED) >= want, timeout=10)
-                lines = ["%s raw=%s app=%s reused=%d\n" % (m, r.hex(), a.hex(), u) for m, r, a, u in ENDED]
+                lines = [record_line(*e) for e in ENDED]
             sock.sendall(("".join(lines) + "END\n").encode("ascii"))
         elif words[0] == "REPLY":
             REPLY[0] = bytes.fromhex(words[1]) if len(words) > 1 else b""
@@ -191,14 +204,18 @@ def main():
                        ("expired", "expired"), ("plain", None), ("stall", None), ("cut", "good"),
                        ("abrupt", "good"), ("http", None)):
         ports[mode] = listen(mode, context(cert) if cert else None)
-    ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    ctl.bind(("127.0.0.1", 0))
-    ctl.listen(1)
-    ctl.settimeout(60)
-    ports["control"] = ctl.getsockname()[1]
+    ctl = None
+    if "log" not in OPTIONS:
+        ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ctl.bind(("127.0.0.1", 0))
+        ctl.listen(1)
+        ctl.settimeout(60)
+        ports["control"] = ctl.getsockname()[1]
     with open(PORTSFILE + ".tmp", "w") as out:
         out.write(" ".join("%s=%d" % kv for kv in ports.items()) + "\n")
     os.replace(PORTSFILE + ".tmp", PORTSFILE)
+    if ctl is None:
+        threading.Event().wait()
     try:
         sock, _ = ctl.accept()
     except OSError:
