@@ -400,7 +400,9 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
 
 bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
     Tls = plat::OpenTlsStream(Sockets, Socket);
-    const uint32_t deadline = ReceiveTimeout == 0 ? 0 : ReceiveTimeout * kReceiveDeadlineFactor;
+    // The whole handshake gets as long as a whole reply may take.
+    const uint64_t whole = static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor;
+    const uint32_t deadline = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
     if (!Tls->Handshake(host, port, ReceiveTimeout, deadline)) {
         const plat::ETlsFailure failure = Tls->Failure();
         const long code = Tls->FailureCode();

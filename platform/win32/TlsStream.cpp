@@ -169,10 +169,8 @@ public:
                     }
                     Incoming.swap(extra);
                     if (status == SEC_I_CONTEXT_EXPIRED) Ended = true;  // the peer's close_notify
-                    if (status == SEC_I_RENEGOTIATE && !RunHandshake(Credentials(), false)) {
-                        Failure_ = ETlsFailure::kReceiveFailed;
-                        return -1;
-                    }
+                    // A renegotiation is a handshake like the first: its certificate is checked too.
+                    if (status == SEC_I_RENEGOTIATE && (!RunHandshake(Credentials(), false) || !Verify())) return -1;
                     continue;
                 }
                 if (status != SEC_E_INCOMPLETE_MESSAGE) {
