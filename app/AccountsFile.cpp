@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ReplyClass.h"
 #include "platform/Files.h"
 #include "platform/PlainText.h"
 
@@ -96,7 +97,18 @@ CAccount DecodeAccount(const char* b, bool formatFour) {
         account.Active = GetInt(b, 568);
         account.SuffixIndex = 0;
     }
+    // A refusal's status text is how the file keeps an account's hold.
+    account.Held = IsRefusedStatusText(account.StatusText);
     return account;
+}
+
+// True when the file at path holds exactly bytes.
+bool FileHolds(const std::string& path, const std::string& bytes) {
+    plat::CInputFile file;
+    if (file.Open(path) != plat::CInputFile::kOpened) return false;
+    std::string content(bytes.size() + 1, '\0');  // one more: a longer file differs
+    content.resize(file.Read(&content[0], content.size()));
+    return content == bytes;
 }
 
 }  // namespace
@@ -309,8 +321,15 @@ bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CA
 
     if (!plat::EnsureDirectory(DataFolders.SaveDir)) return false;
     const std::string target = SavePath();
+    const std::string bytes = EncodeAccountsFile(settings.Record, accounts);
+    // Most saves (the one at every load, a shutdown after nothing changed) would store what the
+    // file holds already: it is left as it is, without a rewrite and its flushes.
     const std::string temp = target + ".tmp";
-    if (!plat::WriteFileDurably(temp, EncodeAccountsFile(settings.Record, accounts))) {
+    if (FileHolds(target, bytes)) {
+        plat::RemoveFile(temp);  // what an interrupted save may have left
+        return true;
+    }
+    if (!plat::WriteFileDurably(temp, bytes)) {
         plat::RemoveFile(temp);
         return false;
     }

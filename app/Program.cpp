@@ -13,7 +13,7 @@ void RunPassThread(CPassContext& context) {
         // Out of memory or worse: tell the log, and let the window become idle again.
         try {
             context.Host.WriteLog("The update ended unexpectedly.");
-            context.Host.PostBeginEnd(0);
+            context.Host.PostBeginEnd(kPassEnded);
         } catch (...) {
         }
     }

@@ -3,6 +3,10 @@
 
 #include "platform/PlainText.h"
 
+namespace {
+const char* const kBackOffName = "ProviderBackOff";
+}
+
 std::string CSettingsStore::ReadString(const std::string& name,
                                        const std::string& defaultValue) const {
     std::string value;
@@ -56,4 +60,34 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
     WriteInt("UseHTTPS", values.UseHTTPS);
+}
+
+std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {
+    std::map<int32_t, int64_t> backOffs;
+    const std::string text = ReadString(kBackOffName, "");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(at, end - at);
+        const size_t colon = entry.find(':');
+        if (colon != std::string::npos) {
+            const int32_t id = plat::AtoiInt32(entry.substr(0, colon));
+            const long long until = plat::AtoiPrefix(entry.substr(colon + 1));
+            if (id > 0 && until > 0) backOffs[id] = static_cast<int64_t>(until);
+        }
+        at = end + 1;
+    }
+    return backOffs;
+}
+
+void CSettingsStore::WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now) {
+    std::string text;
+    for (const auto& entry : backOffs) {
+        if (entry.second <= now) continue;
+        if (!text.empty()) text += ",";
+        text += std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+    }
+    if (text.empty() && ReadString(kBackOffName, "").empty()) return;
+    WriteString(kBackOffName, text);
 }

@@ -57,7 +57,7 @@ void SetDetectionStatus(CEngineState& state, const std::string& status) {
     state.Settings.Record.DetectionStatus = status;
 }
 
-int ReportFailure(CPassContext& context, const CMethodTexts& texts, bool notifyError) {
+EDetectResult ReportFailure(CPassContext& context, const CMethodTexts& texts, bool notifyError) {
     const int64_t now = context.Clock.Now();
     context.Host.WriteLog(texts.FailureLog);
     SetDetectionStatus(context.State, plat::FormatLocalTime(kStatusPrefixPattern, now) + texts.FailureStatus);
@@ -81,7 +81,7 @@ bool RecordAddress(CPassContext& context, uint32_t address, int64_t now) {
     return changed;
 }
 
-int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t address, const CSettings& settings) {
+EDetectResult JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t address, const CSettings& settings) {
     if (address == 0) return ReportFailure(context, texts, settings.Store.NotifyError != 0);
     const int64_t now = context.Clock.Now();
     if (address == settings.Record.LastIP) {
@@ -103,7 +103,7 @@ int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t add
 // Method 3. The typed address goes through the same "OK." gate and change stamp as a detected
 // one, so a new installation using it updates its accounts; it never mails a change, since the
 // user chose the address.
-int UseProvidedIp(CPassContext& context, const CSettings& settings) {
+EDetectResult UseProvidedIp(CPassContext& context, const CSettings& settings) {
     const uint32_t provided = settings.Record.ProvidedIP;
     if (provided == 0) return ReportFailure(context, kProvidedTexts, settings.Store.NotifyError != 0);
     context.Host.WriteLog("Using provided IP " + IpToText(provided));
@@ -223,7 +223,7 @@ uint32_t DetectCustomIp(CPassContext& context) {
     return ParseDottedQuad(found[static_cast<size_t>(position)]);
 }
 
-int DetectIp(CPassContext& context) {
+EDetectResult DetectIp(CPassContext& context) {
     FetchProgramId(context);
     const CSettings settings = Snapshot(context.State);
     switch (settings.Record.DetectionMethod) {

@@ -13,6 +13,7 @@ void CServiceDef::Reset() {
     OwnHostName = 0;
     ServesHttps = 0;
     Id = 0;
+    Dialect = EReplyDialect::kOwn;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }
@@ -32,10 +33,10 @@ std::string CServiceDef::SuffixAt(int position, bool blankCustom) const {
     return suffix;
 }
 
-std::string CServiceDef::CheckReply(const std::string& reply) const {
+bool CServiceDef::CheckReply(const std::string& reply) const {
     for (const std::string& marker : ReplyMarkers)
-        if (reply.find(marker) != std::string::npos) return "OK";
-    return "ERROR";
+        if (reply.find(marker) != std::string::npos) return true;
+    return false;
 }
 
 std::string CServiceDef::ExpandTemplate(const std::string& user, const std::string& password,

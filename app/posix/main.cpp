@@ -75,6 +75,8 @@ int Run(int argc, char** argv) {
     CMainWindow& window = program.Window;
     // There are no dialogs here to finish a first run, so accounts alone make an installation.
     window.SetQuickIgnoresFirstRun(true);
+    // No notepad here: the day's log goes to the desktop's handler for text files.
+    window.SetLogViewer("");
     program.Start(flags);
 
     if (flags.QuickMode && !base.State.QuickMode) {

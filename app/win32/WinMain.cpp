@@ -38,6 +38,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
     dialog.Attach(&program.Window);
     program.Start(flags);
+    if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
     if (program.Window.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};

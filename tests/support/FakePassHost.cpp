@@ -17,8 +17,18 @@ std::string CFakePassHost::CCall::ToString() const {
 }
 
 void CFakePassHost::Record(CCall call) {
+    std::function<void(const CCall&)> action;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Recorded.push_back(call);
+        action = CallAction;
+    }
+    if (action) action(call);
+}
+
+void CFakePassHost::OnCall(std::function<void(const CCall& call)> action) {
     std::lock_guard<std::mutex> lock(Mutex);
-    Recorded.push_back(std::move(call));
+    CallAction = std::move(action);
 }
 
 void CFakePassHost::WriteLog(const std::string& message) {
@@ -28,10 +38,10 @@ void CFakePassHost::WriteLog(const std::string& message) {
     Record(std::move(c));
 }
 
-void CFakePassHost::PostBeginEnd(int begin) {
+void CFakePassHost::PostBeginEnd(EPassEdge edge) {
     CCall c;
     c.Kind = CCall::BeginEnd;
-    c.Number = begin;
+    c.Number = edge;
     Record(std::move(c));
 }
 
@@ -58,7 +68,7 @@ void CFakePassHost::PostRowIcon(int row, int image) {
     Record(std::move(c));
 }
 
-void CFakePassHost::SetTrayIcon(int state, const std::string& tip) {
+void CFakePassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
     CCall c;
     c.Kind = CCall::TrayIcon;
     c.Number = state;

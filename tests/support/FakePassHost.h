@@ -26,11 +26,11 @@ public:
     };
 
     void WriteLog(const std::string& message) override;
-    void PostBeginEnd(int begin) override;
+    void PostBeginEnd(EPassEdge edge) override;
     void PostUpdateDisplay(int mode) override;
     void PostRowText(int row, const std::string& text) override;
     void PostRowIcon(int row, int image) override;
-    void SetTrayIcon(int state, const std::string& tip) override;
+    void SetTrayIcon(ETrayState state, const std::string& tip) override;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
     int64_t ReadLastUpdate() override;
     void WriteLastUpdate(int64_t when) override;
@@ -47,6 +47,9 @@ public:
     void SetLastUpdate(int64_t when);
     // Run (outside the lock) inside SendNotificationMail, e.g. to take time or count.
     void OnMail(std::function<void(const std::string& subject, const std::string& text)> action);
+    // Run (outside the lock, on the caller's thread) after every call is recorded, e.g. to hold
+    // the worker at a chosen point of the pass.
+    void OnCall(std::function<void(const CCall& call)> action);
 
 private:
     void Record(CCall call);
@@ -55,4 +58,5 @@ private:
     std::vector<CCall> Recorded;  // guarded by Mutex
     int64_t LastUpdate = 0;       // guarded by Mutex
     std::function<void(const std::string&, const std::string&)> MailAction;  // guarded by Mutex
+    std::function<void(const CCall&)> CallAction;                           // guarded by Mutex
 };
