@@ -390,7 +390,9 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
     long status = 0;
     const size_t blank = answer.find(' ');
     if (answer.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos) status = plat::AtoiPrefix(answer.substr(blank + 1));
-    if (status < 200 || status > 299 || answer.find('\n') == std::string::npos) {
+    // An answer cut short (a close, or no end within the bound) opens nothing either.
+    const bool whole = answer.find("\r\n\r\n") != std::string::npos || answer.find("\n\n") != std::string::npos;
+    if (status < 200 || status > 299 || !whole) {
         CloseSocket();
         ReportError(status, kTunnelRefused);
         return false;

@@ -11,6 +11,7 @@
 
 #include "net/HttpClient.h"
 #include "support/LoopbackProxy.h"
+#include "support/LoopbackServer.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestServer.h"
 
@@ -272,6 +273,36 @@ TEST_F(HttpsClient, RefusedTunnelNamesTheProxysStatus) {
     EXPECT_EQ(-1, client.Status);
     EXPECT_EQ("Proxy refused the tunnel. (403)", client.ErrorText);
     EXPECT_EQ("", proxy.TunnelledFromClients());
+}
+
+struct CTunnelAnswerCase {
+    const char* Answer;  // what the "proxy" sends before it closes
+    const char* ErrorText;
+};
+
+// Answers that open no tunnel: nothing of the TLS handshake, let alone the request, goes out.
+TEST(HttpsTunnel, AnswersThatOpenNoTunnel) {
+    const CTunnelAnswerCase cases[] = {
+        {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", "Proxy refused the tunnel. (407)"},
+        {"HTTP/1.0 200 Connection established\r\n", "Proxy refused the tunnel. (200)"},  // cut before its end
+        {"", "Proxy refused the tunnel. (0)"},
+        {"SSH-2.0-nothing\r\n\r\n", "Proxy refused the tunnel. (0)"},
+    };
+    for (const CTunnelAnswerCase& c : cases) {
+        CLoopbackServer proxy({c.Answer});
+        CRoutedSockets sockets;
+        sockets.Route("proxy.test", proxy.Port());
+        CHttpTextClient client(sockets);
+        client.UseProxy = true;
+        client.SetProxyHost("proxy.test");
+        client.Port = 3128;
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get("https://secure.test/nic/update", "user", "pw");
+        EXPECT_EQ(-1, client.Status) << c.Answer;
+        EXPECT_EQ(c.ErrorText, client.ErrorText) << c.Answer;
+        ASSERT_TRUE(proxy.WaitForServed(1, kPatientTimeoutMs));
+        EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\n\r\n", proxy.Received()) << c.Answer;
+    }
 }
 
 TEST(HttpsFailureReason, OnlyHttpsFailuresHaveOne) {
