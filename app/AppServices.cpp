@@ -58,6 +58,10 @@ void CAppServices::SaveSettings() {
     Store.WriteBackOffs(backOffs, Clock.Now());
 }
 
+std::string CAppServices::TodaysLogFile() {
+    return Log.TodaysFile();
+}
+
 CDataSource CAppServices::DataSource() const {
     CDataSource source;
     if (!File) return source;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/IpText.h"
+#include "engine/ServerNames.h"
 #include "engine/ServiceTable.h"
 #include "engine/UpdateCycle.h"
 
@@ -17,6 +18,8 @@ const char* const kCaptionUpdateNow = "Update Now";
 const char* const kCaptionCancel = "Cancel";
 const char* const kCaptionStopping = "Stopping";
 const char* const kCaptionStartUpdating = "Start Updating";
+const char* const kBrowserFailedText = "Unable to open default browser.";
+const char* const kLogViewerFailedText = "Unable to open log file.";
 
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMsPerSecond = 1000;
@@ -24,6 +27,21 @@ constexpr int64_t kMsPerSecond = 1000;
 constexpr int64_t kStartCheckBaseSeconds = 10;
 
 }  // namespace
+
+std::string TipText(ETip tip) {
+    switch (tip) {
+    case ETip::kAccountList: return "Double-Click to edit account.";
+    case ETip::kHide: return "Hide this window.";
+    case ETip::kUpdateIdle:
+        return "Detect current IP address and update all the accounts even if IP did not change.";
+    case ETip::kUpdateBusy:
+        return "Press the button to cancel current IP detection or account update process.";
+    case ETip::kExit: return "Exit Ulmeta.";
+    case ETip::kLogo: return std::string("Visit Orvex at ") + kHomePageUrl;
+    case ETip::kOptions: return "Open options window.";
+    }
+    return std::string();
+}
 
 uint32_t ClampTimerPeriod(int64_t periodMs) {
     if (periodMs < 0) return 0;
@@ -43,6 +61,15 @@ void CMainWindow::SetCommandLine(const CCommandLine& flags) {
 
 void CMainWindow::Startup() {
     State.ServiceTable = BuildServiceTable();
+    // Every provider also gets an item of the Help menu that opens its home page.
+    for (const CServiceDef& row : State.ServiceTable)
+        View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
+    View.SetToolTip(ETipControl::kAccountList, ETip::kAccountList);
+    View.SetToolTip(ETipControl::kHide, ETip::kHide);
+    View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
+    View.SetToolTip(ETipControl::kExit, ETip::kExit);
+    View.SetToolTip(ETipControl::kLogo, ETip::kLogo);
+    View.SetToolTip(ETipControl::kOptions, ETip::kOptions);
 
     State.DialogOpen = false;
     State.ManualRequested = false;
@@ -215,10 +242,14 @@ void CMainWindow::OnBeginEnd(EPassEdge edge) {
         if (!State.Offline) View.ShowDetecting();
         State.Idle = false;
         View.EnablePassControls(false);
+        ProvidedEdited = false;
         View.SetUpdateCaption(kCaptionCancel);
+        View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateBusy);
         return;
     }
     View.EnablePassControls(true);
+    ProvidedEdited = false;  // "Switch IP" stays disabled until the next edit
+    View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
     State.Idle = true;
     PassRan = true;
     PassOutcome = PassConfirmedEverything();
@@ -238,7 +269,7 @@ bool CMainWindow::PassConfirmedEverything() const {
         const CAccount& account = State.Accounts[row];
         if (!account.Active) continue;
         if (PassWasOffline) {
-            // Only an answer of this pass counts: an old "Set offline." text proves nothing.
+            // Only an answer of this pass counts: an earlier pass's outcome proves nothing.
             const bool done = row < RowsDone.size() && RowsDone[row];
             if (!done || account.LastOutcome != EUpdateOutcome::kSetOffline) return false;
         } else if (account.StatusCode != kStatusUpToDate) {
@@ -368,6 +399,7 @@ void CMainWindow::OnOptions() {
         Services.SaveSettings();
         UpdateDisplay(1);
         View.ChooseAddressControls(copy.Record.DetectionMethod);
+        ProvidedEdited = false;  // "Switch IP" starts disabled again
     }
     State.DialogOpen = false;
 }
@@ -401,16 +433,24 @@ void CMainWindow::OnDeleteAccount() {
     Services.WriteLog("Deleting an account is not available in this version.");
 }
 
+// The tools commands are carried out by the program's IToolCommands; a build without them only
+// says so in the log.
 void CMainWindow::OnLastResponse() {
-    Services.WriteLog("The last-response window is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->LastResponse();
+    else Services.WriteLog("The last-response window is not available in this version.");
 }
 
 void CMainWindow::OnExportAccounts() {
-    Services.WriteLog("Exporting the accounts is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->ExportAccounts();
+    else Services.WriteLog("Exporting the accounts is not available in this version.");
 }
 
 void CMainWindow::OnCheckUpgrade() {
-    Services.WriteLog("The upgrade check is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->CheckUpgrade();
+    else Services.WriteLog("The upgrade check is not available in this version.");
 }
 
 void CMainWindow::OnHide() {
@@ -419,6 +459,71 @@ void CMainWindow::OnHide() {
 
 void CMainWindow::OnShow() {
     View.ShowNormal();
+}
+
+void CMainWindow::OnTrayRightClick() {
+    CPopupMenuState menu;
+    menu.Default = EMenuItem::kDetails;
+    if (!State.Idle) menu.Greyed = {EMenuItem::kExit};
+    View.ShowPopupMenu(EPopupMenu::kTray, menu);
+}
+
+void CMainWindow::OnTrayDoubleClick() {
+    View.ShowNormal();
+    View.BringToFront();
+}
+
+void CMainWindow::OnAccountListRightClick() {
+    CPopupMenuState menu;
+    menu.Default = EMenuItem::kEditAccount;
+    const bool idle = State.Idle;
+    if (View.SelectedRow() < 0 || !idle)
+        menu.Greyed = {EMenuItem::kEditAccount, EMenuItem::kDeleteAccount, EMenuItem::kLastResponse};
+    if (!idle) menu.Greyed.push_back(EMenuItem::kAddAccount);
+    View.ShowPopupMenu(EPopupMenu::kAccount, menu);
+}
+
+void CMainWindow::OnAccountDoubleClick(int row) {
+    if (row < 0) return;
+    OnEditAccount();
+}
+
+void CMainWindow::OnProvidedIpEdited() {
+    if (ShutDown || !State.Idle) return;
+    ProvidedEdited = true;
+    View.EnableSwitchIp(true);
+}
+
+void CMainWindow::OnSwitchIp() {
+    if (ShutDown || !State.Idle || !ProvidedEdited) return;
+    // The reading skips the blanks around the address itself.
+    const uint32_t address = ParseDottedQuad(View.ProvidedIpText());
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings.Record.ProvidedIP = address;
+    }
+    ProvidedEdited = false;
+    View.EnableSwitchIp(false);
+}
+
+void CMainWindow::OnHomePage() {
+    if (!View.OpenWithShell(kHomePageUrl, ""))
+        View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
+}
+
+bool CMainWindow::OpenProviderHomePage(int command) {
+    const int id = command - kProviderCommandBase;
+    if (id < 1 || static_cast<size_t>(id) > State.ServiceTable.size()) return false;
+    const CServiceDef row = FindService(State.ServiceTable, id);
+    if (!View.OpenWithShell(row.HomePage, ""))
+        View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
+    return true;
+}
+
+void CMainWindow::OnViewTodaysLog() {
+    const std::string file = Services.TodaysLogFile();
+    const bool opened = LogViewer.empty() ? View.OpenWithShell(file, "") : View.OpenWithShell(LogViewer, file);
+    if (!opened) View.ShowMessage(kLogViewerFailedText, EMessageKind::kExclamation);
 }
 
 void CMainWindow::OnCopyIpAddress() {

@@ -32,6 +32,11 @@ public:
     void CopyText(const std::string&) override {}
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAddAccount(CAccount& account) override;
+    void EnableSwitchIp(bool) override {}
+    std::string ProvidedIpText() override { return std::string(); }
+    void SetToolTip(ETipControl, ETip) override {}
+    void AppendHelpItem(int, const std::string&) override {}
+    void ShowPopupMenu(EPopupMenu, const CPopupMenuState&) override {}
     int SelectedRow() override { return -1; }  // no list to select in
     // Nobody to ask: a question is answered No, so nothing is done without a person's consent.
     bool AskYesNo(const std::string& text) override;

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/MainView.h"
@@ -43,6 +44,11 @@ public:
     void CopyText(const std::string& text) override;
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAddAccount(CAccount& account) override;
+    void EnableSwitchIp(bool enable) override;
+    std::string ProvidedIpText() override;
+    void SetToolTip(ETipControl control, ETip tip) override;
+    void AppendHelpItem(int command, const std::string& text) override;
+    void ShowPopupMenu(EPopupMenu menu, const CPopupMenuState& state) override;
     int SelectedRow() override;
     bool AskYesNo(const std::string& text) override;
     bool OpenWithShell(const std::string& file, const std::string& parameters) override;
@@ -53,8 +59,14 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise();
-    void OnCommand(int id);
-    void ShowTrayMenu();
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnNotify(const NMHDR& header);
+    void CreateToolTips();
+    void FitStatusColumn();
+    void DrawLogo(const DRAWITEMSTRUCT& item);
+    void PaintMinimised();
+    void SetStatusText(int row, const std::string& text);
+    int Scaled(int pixels) const;  // 96-dpi pixels at the window's dpi
     INT_PTR Answer(LONG_PTR result);
 
     HINSTANCE Instance;
@@ -62,6 +74,10 @@ private:
     HWND Window = nullptr;
     HWND List = nullptr;
     HIMAGELIST Images = nullptr;
+    HWND Tips = nullptr;
+    HICON AppIcon = nullptr;                 // the big application icon (minimised, drag icon)
+    std::map<int, ETip> TipOfControl;        // control id -> its tip
+    std::string TipBuffer;                   // the text of the tip being shown
     CMainWindow* Logic = nullptr;
     int DestroyCode = 0;
     bool WaitCursor = false;  // WM_SETCURSOR shows the hourglass while set

@@ -48,6 +48,7 @@ def write_accounts(args):
         struct.pack_into("<i", settings, offset, value)
     struct.pack_into("<I", settings, 16, ip_number(args.last_ip))
     struct.pack_into("<I", settings, 412, ip_number(args.offline_ip))
+    struct.pack_into("<I", settings, 4, ip_number(args.provided_ip))
     records = b""
     for spec in args.account:
         fields = spec.split(",")
@@ -77,6 +78,8 @@ def dump_accounts(args):
         "DetectionStatus": get_text(settings, 28, 100),
         "ProgramID": struct.unpack_from("<i", settings, 128)[0],
         "FirstRun": struct.unpack_from("<i", settings, 24)[0],
+        "DetectionMethod": struct.unpack_from("<i", settings, 0)[0],
+        "ProvidedIP": ip_text(struct.unpack_from("<I", settings, 4)[0]),
         "Accounts": [],
     }
     for i in range(count):
@@ -184,6 +187,7 @@ def main():
     w.add_argument("--go-offline-on-exit", type=int, default=0)
     w.add_argument("--last-ip", default="0.0.0.0")
     w.add_argument("--offline-ip", default="0.0.0.0")
+    w.add_argument("--provided-ip", default="0.0.0.0")
     w.set_defaults(run=write_accounts)
     d = sub.add_parser("dump-accounts")
     d.add_argument("path")

@@ -104,6 +104,18 @@ public:
         account = AccountToAdd;
         return true;
     }
+    void EnableSwitchIp(bool enable) override {
+        SwitchIpEnabled = enable;
+        Record.Add(std::string("view.EnableSwitchIp ") + (enable ? "1" : "0"));
+    }
+    std::string ProvidedIpText() override { return ProvidedField; }
+    void SetToolTip(ETipControl control, ETip tip) override { Tips[control] = tip; }
+    void AppendHelpItem(int command, const std::string& text) override { HelpItems.push_back({command, text}); }
+    void ShowPopupMenu(EPopupMenu menu, const CPopupMenuState& state) override {
+        Popups.push_back({menu, state});
+        Record.Add(std::string("view.Popup ") + (menu == EPopupMenu::kTray ? "tray" : "account"));
+        if (OnPopup) OnPopup(menu);
+    }
     int SelectedRow() override { return Selected; }
     bool AskYesNo(const std::string& text) override {
         Questions.push_back(text);
@@ -132,6 +144,14 @@ public:
         std::string Text;
         EMessageKind Kind;
     };
+    struct CPopup {
+        EPopupMenu Menu;
+        CPopupMenuState State;
+    };
+    struct CHelpItem {
+        int Command;
+        std::string Text;
+    };
     struct COpened {
         std::string File, Parameters;
     };
@@ -150,6 +170,11 @@ public:
     std::function<void(CSettings&)> OnOptions;  // runs while the sheet is "open"
     bool AddAnswer = false;
     CAccount AccountToAdd;
+    bool SwitchIpEnabled = false;
+    std::map<ETipControl, ETip> Tips;
+    std::vector<CHelpItem> HelpItems;
+    std::vector<CPopup> Popups;
+    std::function<void(EPopupMenu)> OnPopup;  // runs while the menu is "open" (a user's choice)
     int Selected = -1;                   // what SelectedRow answers
     std::vector<std::string> Questions;  // AskYesNo's texts, in order
     bool YesNoAnswer = false;
@@ -204,6 +229,7 @@ public:
         Record.Add("services.SaveSettings");
         ++Saves;
     }
+    std::string TodaysLogFile() override { return TodaysLog; }
     CDataSource DataSource() const override { return Source; }
     int GetDialUpState() override {
         ++DialUpProbes;
@@ -229,6 +255,7 @@ public:
     CEngineState& State;
     CSettings Installed;                  // what LoadSettings finds
     std::vector<CAccount> InstalledAccounts;
+    std::string TodaysLog = "Ulmeta_20261212.log";
     CDataSource Source{"C:\\Ulmeta\\", "C:\\Ulmeta\\", true};  // where LoadSettings "read" it
     int DialUp = 1;
     int DialUpProbes = 0;
