@@ -41,6 +41,7 @@ struct StoreValues {
     std::string CustomURL = kDefaultCustomUrl;
     int32_t CustomURLPosition = 0;
     int32_t RASOnly = 0;
+    int32_t UseHTTPS = 0;
 };
 
 struct CSettings {
