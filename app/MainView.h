@@ -66,8 +66,16 @@ public:
     // The options sheet on a copy of the settings; true when it ended with OK (the copy then holds
     // the accepted values). Modal: returns when the sheet is closed.
     virtual bool RunOptionsSheet(CSettings& settings) = 0;
-    // The account dialog for a new account; true when it ended with OK (account holds it).
-    virtual bool RunAddAccount(CAccount& account) = 0;
+    // The account dialog on a copy of an account, captioned "New Account" (isNew) or "Edit
+    // Account"; true when it ended with OK (account then holds the accepted values). Modal.
+    virtual bool RunAccountDialog(CAccount& account, bool isNew) = 0;
+    // The keyboard focus goes to the account list.
+    virtual void FocusAccountList() = 0;
+
+    // The selected row of the account list, or -1 when none is selected.
+    virtual int SelectedRow() = 0;
+    // A question with Yes and No and the question icon, titled "Orvex's Ulmeta"; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
 
     // Destroys the window: the main loop ends and the process exits with exitCode.
     virtual void Destroy(int exitCode) = 0;

@@ -117,23 +117,3 @@ bool CAccountDialog::OnOk() {
     Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
     return true;
 }
-
-CAccount NewAccountTemplate() {
-    CAccount account;
-    account.StatusText = "Unknown";
-    account.StatusCode = kStatusUnknown;
-    account.ServiceId = 1;
-    account.Active = 1;
-    account.SuffixIndex = 0;
-    return account;
-}
-
-void ResetAccountStatus(CAccount& account) {
-    if (account.Active) {
-        account.StatusText = "Unknown";
-        account.StatusCode = kStatusUnknown;
-    } else {
-        account.StatusText = "Inactive";
-        account.StatusCode = kStatusInactive;
-    }
-}

@@ -57,9 +57,3 @@ private:
     std::string Caption;
     CServiceDef Selected;
 };
-
-// The new account that Add Account prepares: "Unknown", status 2, the first provider, active.
-CAccount NewAccountTemplate();
-// After OK: an active account becomes "Unknown" (2), an inactive one "Inactive" (3), so the next
-// pass visits it.
-void ResetAccountStatus(CAccount& account);

@@ -31,7 +31,10 @@ public:
     void ShowMessage(const std::string& text, EMessageKind kind) override;
     void CopyText(const std::string&) override {}
     bool RunOptionsSheet(CSettings& settings) override;
-    bool RunAddAccount(CAccount& account) override;
+    bool RunAccountDialog(CAccount& account, bool isNew) override;
+    void FocusAccountList() override {}
+    int SelectedRow() override { return -1; }
+    bool AskYesNo(const std::string&) override { return false; }
     void Destroy(int exitCode) override {
         Done = true;
         ExitCode = exitCode;

@@ -98,11 +98,20 @@ public:
         if (OnOptions) OnOptions(settings);
         return OptionsAnswer;
     }
-    bool RunAddAccount(CAccount& account) override {
-        Record.Add("view.AddAccount");
+    bool RunAccountDialog(CAccount& account, bool isNew) override {
+        Record.Add(isNew ? "view.AddAccount" : "view.EditAccount");
+        DialogAccounts.push_back(account);
+        if (OnAccountDialog) return OnAccountDialog(account, isNew);
         if (!AddAnswer) return false;
         account = AccountToAdd;
         return true;
+    }
+    void FocusAccountList() override { Record.Add("view.FocusAccountList"); }
+    int SelectedRow() override { return Selected; }
+    bool AskYesNo(const std::string& text) override {
+        Questions.push_back(text);
+        Record.Add("view.Ask " + text);
+        return YesAnswer;
     }
     void Destroy(int exitCode) override {
         Destroyed = true;
@@ -132,6 +141,12 @@ public:
     std::function<void(CSettings&)> OnOptions;  // runs while the sheet is "open"
     bool AddAnswer = false;
     CAccount AccountToAdd;
+    // When set, plays the user in the account dialog (isNew: "New Account"); true for OK.
+    std::function<bool(CAccount&, bool isNew)> OnAccountDialog;
+    std::vector<CAccount> DialogAccounts;  // the account each dialog opened on
+    int Selected = -1;                     // the list's selected row
+    std::vector<std::string> Questions;
+    bool YesAnswer = false;
     bool Destroyed = false;
     int DestroyCode = -1;
 };

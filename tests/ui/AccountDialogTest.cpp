@@ -1,6 +1,6 @@
 // tests/ui/AccountDialogTest.cpp — the account dialog's logic against an in-memory view: the two
 // lists, host-name mirroring, the checks of OK in their order with the focus on the field at
-// fault, trimming, the limits of the file, and the account templates of Add and Edit.
+// fault, trimming and the limits of the file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -234,35 +234,5 @@ TEST(AccountDialog, OkStoresTrimmedValuesTheProviderTheSuffixAndTheActiveFlag) {
         EXPECT_EQ(c.WantHost, rig.Account.HostName);
         EXPECT_EQ(c.WantSuffix, rig.Account.SuffixIndex);
         EXPECT_EQ(c.Active ? 1 : 0, rig.Account.Active);
-    }
-}
-
-TEST(AccountDialog, TheTemplatesOfAddAndTheStatusResetAfterOk) {
-    const CAccount fresh = NewAccountTemplate();
-    EXPECT_EQ("Unknown", fresh.StatusText);
-    EXPECT_EQ(kStatusUnknown, fresh.StatusCode);
-    EXPECT_EQ(1, fresh.ServiceId);
-    EXPECT_EQ(1, fresh.Active);
-    EXPECT_EQ(0, fresh.SuffixIndex);
-    EXPECT_TRUE(fresh.UserName.empty() && fresh.Password.empty() && fresh.HostName.empty());
-
-    struct CCase {
-        int Active;
-        int OldCode;
-        const char* WantText;
-        int WantCode;
-    };
-    const CCase cases[] = {{1, kStatusUpToDate, "Unknown", kStatusUnknown},
-                           {1, kStatusInactive, "Unknown", kStatusUnknown},
-                           {0, kStatusUpToDate, "Inactive", kStatusInactive},
-                           {0, kStatusNotConfirmed, "Inactive", kStatusInactive}};
-    for (const CCase& c : cases) {
-        CAccount account;
-        account.Active = c.Active;
-        account.StatusCode = c.OldCode;
-        account.StatusText = "Jan 01, 2026 10:00 AM: OK";
-        ResetAccountStatus(account);
-        EXPECT_EQ(c.WantText, account.StatusText);
-        EXPECT_EQ(c.WantCode, account.StatusCode);
     }
 }
