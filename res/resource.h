@@ -35,3 +35,4 @@
 #define IDM_TRAY_DETAILS 1101
 #define IDM_TRAY_COPYIP 1102
 #define IDM_TRAY_EXIT 1103
+#include "AccountOptionsIds.h"

@@ -9,6 +9,8 @@
 
 #include "app/MainWindow.h"
 #include "resource.h"
+#include "ui/win32/AccountDialogWindow.h"
+#include "ui/win32/OptionsSheetWindow.h"
 
 namespace {
 
@@ -283,14 +285,26 @@ void CMainDialog::CopyText(const std::string& text) {
     CloseClipboard();
 }
 
-bool CMainDialog::RunOptionsSheet(CSettings&) {
-    if (Log) Log("The options window is not available in this version.");
-    return false;
+bool CMainDialog::RunOptionsSheet(CSettings& settings) {
+    if (!Options) return false;
+    return RunOptionsSheetWindow(Instance, Window, settings, *Options);
 }
 
-bool CMainDialog::RunAddAccount(CAccount&) {
-    if (Log) Log("The account window is not available in this version.");
-    return false;
+bool CMainDialog::RunAccountDialog(CAccount& account, bool isNew) {
+    if (!Table) return false;
+    return RunAccountDialogWindow(Instance, Window, *Table, account, isNew);
+}
+
+void CMainDialog::FocusAccountList() {
+    SetFocus(List);
+}
+
+int CMainDialog::SelectedRow() {
+    return List ? ListView_GetNextItem(List, -1, LVNI_SELECTED) : -1;
+}
+
+bool CMainDialog::AskYesNo(const std::string& text) {
+    return MessageBoxA(Window, text.c_str(), kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CMainDialog::Destroy(int exitCode) {

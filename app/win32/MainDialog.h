@@ -9,6 +9,8 @@
 
 #include "app/MainView.h"
 #include "app/WorkerMessages.h"
+#include "engine/ServiceTable.h"
+#include "ui/OptionsSheet.h"
 
 class CMainWindow;
 
@@ -23,6 +25,11 @@ public:
     HWND Handle() const { return Window; }
     // From here on the window's commands, timers and worker messages go to logic.
     void Attach(CMainWindow* logic) { Logic = logic; }
+    // What the account dialog and the options sheet work with; both outlive the window.
+    void SetDialogSupport(const CServiceTable* table, IOptionsServices* options) {
+        Table = table;
+        Options = options;
+    }
     // The exit status handed to Destroy.
     int ExitCode() const { return DestroyCode; }
 
@@ -42,7 +49,10 @@ public:
     void ShowMessage(const std::string& text, EMessageKind kind) override;
     void CopyText(const std::string& text) override;
     bool RunOptionsSheet(CSettings& settings) override;
-    bool RunAddAccount(CAccount& account) override;
+    bool RunAccountDialog(CAccount& account, bool isNew) override;
+    void FocusAccountList() override;
+    int SelectedRow() override;
+    bool AskYesNo(const std::string& text) override;
     void Destroy(int exitCode) override;
 
 private:
@@ -59,5 +69,7 @@ private:
     HWND List = nullptr;
     HIMAGELIST Images = nullptr;
     CMainWindow* Logic = nullptr;
+    const CServiceTable* Table = nullptr;
+    IOptionsServices* Options = nullptr;
     int DestroyCode = 0;
 };

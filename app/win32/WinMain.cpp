@@ -15,6 +15,7 @@
 #include "app/win32/TrayIcon.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
+#include "ui/OptionsServices.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CThreadPassStarter passes([&context] { RunPassThread(context); });
     CMainWindow window(state, services, dialog, tray, passes, clock);
     dialog.Attach(&window);
+    COptionsServices optionsServices(state);
+    dialog.SetDialogSupport(&state.ServiceTable, &optionsServices);
     window.SetCommandLine(flags);
     window.Startup();
     context.VersionString = window.VersionString();
