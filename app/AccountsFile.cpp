@@ -220,6 +220,16 @@ CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const 
     : Store(store), DataFolders(std::move(folders)), Clock(clock) {}
 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
+    if (!ReadSettings(settings, accounts)) {
+        // Only a file that the saves would replace needs to go; one left in a folder the saves
+        // do not touch stays where it is.
+        PendingAside = LoadPath() == SavePath();
+        if (PendingAside) KeepAside();
+    }
+    SaveSettings(settings, accounts);
+}
+
+bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) const {
     Store.ReadStoreValues(settings.Store);
 
     const std::string path = LoadPath();
@@ -239,17 +249,9 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
             }
         }
     }
-    if (unreadable) {
-        // Only a file that the saves would replace needs to go; one left in a folder the saves
-        // do not touch stays where it is.
-        PendingAside = path == SavePath();
-        if (PendingAside) KeepAside();
-    }
-
     const int32_t pid = Store.ReadInt("PID", 0);
     if (pid != 0) settings.Record.ProgramID = pid;
-
-    SaveSettings(settings, accounts);
+    return !unreadable;
 }
 
 bool CAccountsFile::KeepAside() {

@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/posix/ConsoleView.h"
+#include "app/posix/SetupMain.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 
@@ -59,6 +60,8 @@ int Run(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int setupStatus = RunSetupCommand(arguments);
+    if (setupStatus >= 0) return setupStatus;
     const CCommandLine flags = ReadCommandLine(arguments);
 
     plat::CInstanceLock instanceLock;

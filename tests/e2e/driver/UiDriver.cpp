@@ -18,6 +18,7 @@
 //   clipboard-clear               empty the clipboard
 //   clipboard [ms]                wait until the clipboard holds text and print it
 //   paint                         make the main window repaint (before a screenshot)
+//   dlg-...                       the dialogs' commands: see DialogCommands.cpp
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
 #include <windows.h>
 #include <commctrl.h>
@@ -29,6 +30,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The commands for dialogs and message boxes (DialogCommands.cpp); -1 for any other command.
+int RunDialogCommand(int argc, char** argv);
 
 namespace {
 
@@ -191,6 +195,8 @@ int DriveMenu(HWND main, int downs, bool choose, DWORD ms) {
 int Run(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string command = argv[1];
+    const int dialogResult = RunDialogCommand(argc, argv);
+    if (dialogResult >= 0) return dialogResult;
 
     if (command == "clipboard-clear") {
         if (!WaitUntil(kDefaultWaitMs, [] { return OpenClipboard(nullptr) != 0; })) return Fail("cannot open the clipboard");
