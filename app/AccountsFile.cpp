@@ -169,14 +169,19 @@ std::string EncodeAccountsFile(const SettingsRecord& record, const std::vector<C
 }
 
 bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
-                      std::vector<CAccount>& accounts, size_t* headerBytes) {
+                      std::vector<CAccount>& accounts, size_t* headerBytes, int32_t* formatVersion) {
     char header[kAccountsHeaderSize] = {};
     const size_t got = read(header, sizeof header);
     if (headerBytes) *headerBytes = got;
+    if (formatVersion) *formatVersion = 0;
     // The signature is compared as a zero-terminated string: byte 7 does not matter.
     if (got < sizeof header || std::memcmp(header, "Ulmeta", 7) != 0) return false;
     const int32_t version = GetInt(header, 8);
     const uint32_t count = GetLe32(header, 12);
+    if (formatVersion) *formatVersion = version;
+    // A newer release's layout is unknown: read as format 1 it would give garbage, and the save
+    // that follows every load would destroy its accounts.
+    if (version > kAccountsFileVersion) return false;
 
     size_t blockSize = 0;
     if (version == 4) blockSize = kSettingsBlockSize;
@@ -205,7 +210,7 @@ bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
 }
 
 bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
-                       std::vector<CAccount>& accounts, size_t* headerBytes) {
+                       std::vector<CAccount>& accounts, size_t* headerBytes, int32_t* formatVersion) {
     size_t position = 0;
     const ByteReader read = [&](char* buffer, size_t size) {
         const size_t n = std::min(size, bytes.size() - position);
@@ -213,7 +218,7 @@ bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
         position += n;
         return n;
     };
-    return ReadAccountsFile(read, record, accounts, headerBytes);
+    return ReadAccountsFile(read, record, accounts, headerBytes, formatVersion);
 }
 
 CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const plat::IClock& clock)
@@ -229,23 +234,30 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
     SaveSettings(settings, accounts);
 }
 
-bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) const {
+bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
     Store.ReadStoreValues(settings.Store);
 
     const std::string path = LoadPath();
     bool unreadable = false;
+    Loaded = false;
     {
         plat::CInputFile file;
         const plat::CInputFile::EOpen opened = file.Open(path);
         if (opened == plat::CInputFile::kFailed) unreadable = true;
         if (opened == plat::CInputFile::kOpened) {
             size_t headerBytes = 0;
+            int32_t version = 0;
             const ByteReader read = [&file](char* buffer, size_t size) {
                 return file.Read(buffer, size);
             };
+            Loaded = ReadAccountsFile(read, settings.Record, accounts, &headerBytes, &version);
             // An empty file holds nothing to lose; anything else without a valid header does.
-            if (!ReadAccountsFile(read, settings.Record, accounts, &headerBytes) && headerBytes > 0) {
+            if (!Loaded && headerBytes > 0) {
                 unreadable = true;
+                if (version > kAccountsFileVersion && Log) {
+                    Log(std::string(kAccountsFileName) + " is of a newer format (" +
+                        std::to_string(version) + ") than this version reads.");
+                }
             }
         }
     }

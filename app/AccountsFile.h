@@ -40,17 +40,21 @@ std::string EncodeAccountsFile(const SettingsRecord& record, const std::vector<C
 // Gives up to size bytes into buffer; fewer only at the end of the input.
 using ByteReader = std::function<size_t(char* buffer, size_t size)>;
 
-// Reads an accounts file of any format from read. False when fewer than 16 header bytes arrive or
-// the signature is not "Ulmeta"; record and accounts are then untouched and headerBytes tells how
-// many header bytes arrived. Otherwise record takes the settings block of the file's format (a
+// Reads an accounts file of formats 1 to 4 from read. False when fewer than 16 header bytes arrive,
+// the signature is not "Ulmeta" or the format version is above 4 (a newer release's file, whose
+// layout is unknown here); record and accounts are then untouched, headerBytes tells how many
+// header bytes arrived and formatVersion the header's version (0 when the header was not whole or
+// not signed). A version of 0 or below reads as format 1. Otherwise record takes the settings block of the file's format (a
 // short format-4 block overlays only the bytes that arrived; a short format-2 or 3 block is
 // dropped) and the whole records are appended to accounts, as many as the header counts and as
 // arrive: a short record and everything after it are dropped. Memory grows with the bytes read,
 // never with the count the header claims.
 bool ReadAccountsFile(const ByteReader& read, SettingsRecord& record,
-                      std::vector<CAccount>& accounts, size_t* headerBytes = nullptr);
+                      std::vector<CAccount>& accounts, size_t* headerBytes = nullptr,
+                      int32_t* formatVersion = nullptr);
 bool ReadAccountsBytes(const std::string& bytes, SettingsRecord& record,
-                       std::vector<CAccount>& accounts, size_t* headerBytes = nullptr);
+                       std::vector<CAccount>& accounts, size_t* headerBytes = nullptr,
+                       int32_t* formatVersion = nullptr);
 
 // Loads and saves Settings and the accounts through the settings store and the accounts file in
 // the chosen data folders.
@@ -68,12 +72,12 @@ public:
     // Reads the store values, the file from Folders().LoadDir and "PID" (not 0: it replaces
     // ProgramID), then saves. settings and accounts hold the defaults and the empty list on entry.
     // A file that is there but cannot be read (no access, held by another program, short header,
-    // another signature) is first renamed aside with a time-stamped name and one log line; if it
+    // another signature, a format newer than 4) is first renamed aside with a time-stamped name and one log line; if it
     // cannot be renamed it is never written over (the store values are still saved).
     void LoadSettings(CSettings& settings, std::vector<CAccount>& accounts);
     // The reading of LoadSettings without its save and without moving anything aside: false when
     // the file is there but cannot be read (settings and accounts then hold what could be read).
-    bool ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) const;
+    bool ReadSettings(CSettings& settings, std::vector<CAccount>& accounts);
 
     // Writes the store values, then the file in format 4 to Folders().SaveDir through a temporary
     // file, a flush and one replace: a failure at any point leaves the old file whole. True when
@@ -81,6 +85,8 @@ public:
     bool SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts);
 
     const CDataFolders& Folders() const { return DataFolders; }
+    // True when the last LoadSettings read an accounts file (of formats 1 to 4).
+    bool FileLoaded() const { return Loaded; }
     std::string LoadPath() const { return DataFolders.LoadDir + kAccountsFileName; }
     std::string SavePath() const { return DataFolders.SaveDir + kAccountsFileName; }
 
@@ -91,5 +97,6 @@ private:
     CDataFolders DataFolders;
     const plat::IClock& Clock;
     bool PendingAside = false;  // an unreadable file sits where the saves go
+    bool Loaded = false;
     bool AsideFailureLogged = false;
 };

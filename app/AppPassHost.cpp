@@ -1,7 +1,7 @@
 // app/AppPassHost.cpp — what a running pass reaches outside the engine; worker thread.
 #include "app/AppPassHost.h"
 
-#include "engine/IpText.h"
+#include "platform/PlainText.h"
 
 namespace {
 const char* const kLastUpdateName = "LastUpdate";
@@ -49,7 +49,7 @@ void CAppPassHost::SendNotificationMail(const std::string& subject, const std::s
 int64_t CAppPassHost::ReadLastUpdate() {
     // Decimal seconds since 1970; absent, empty or unreadable is 0 (64-bit: past 2038 too).
     const std::string text = Store.ReadString(kLastUpdateName, "");
-    const long long value = AtoiPrefix(text);
+    const long long value = plat::AtoiPrefix(text);
     return value < 0 ? 0 : static_cast<int64_t>(value);
 }
 

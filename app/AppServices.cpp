@@ -50,6 +50,15 @@ void CAppServices::SaveSettings() {
     File->SaveSettings(settings, accounts);
 }
 
+CDataSource CAppServices::DataSource() const {
+    CDataSource source;
+    if (!File) return source;
+    source.LoadDir = File->Folders().LoadDir;
+    source.SaveDir = File->Folders().SaveDir;
+    source.Loaded = File->FileLoaded();
+    return source;
+}
+
 int CAppServices::GetDialUpState() {
     return plat::GetDialUpState();
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/IpText.h"
+#include "platform/PlainText.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> arguments;
@@ -51,7 +51,7 @@ CCommandLine ReadCommandArgument(const std::string& argument) {
         const auto last = text.find_last_not_of(" \t");
         text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
         // AtoiPrefix saturates where atoi would overflow; the field is 32 bits wide.
-        long long value = AtoiPrefix(text);
+        long long value = plat::AtoiPrefix(text);
         if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
         if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
         flags.StartDelay = static_cast<int32_t>(value);

@@ -7,6 +7,13 @@
 
 #include "platform/ModuleVersion.h"
 
+// Where the data came from and where it goes, for the start-up log.
+struct CDataSource {
+    std::string LoadDir;  // the folder LoadSettings read "Ulmeta.dat" from (empty: the current one)
+    std::string SaveDir;  // the folder the saves and the logs go to
+    bool Loaded = false;  // an "Ulmeta.dat" was read there
+};
+
 class IMainServices {
 public:
     virtual ~IMainServices() = default;
@@ -18,6 +25,8 @@ public:
     virtual void LoadSettings() = 0;
     // Writes the shared settings and accounts; failures keep the old files and are silent.
     virtual void SaveSettings() = 0;
+    // Where the last LoadSettings looked and whether it read a file.
+    virtual CDataSource DataSource() const = 0;
     // The dial-up probe: 1 a connection is up, 0 none, negative the probe failed.
     virtual int GetDialUpState() = 0;
     // The product version of the program itself, and of a library as loaded in this process.

@@ -76,6 +76,11 @@ public:
     virtual int SelectedRow() = 0;
     // A question with Yes and No and the question icon, titled "Orvex's Ulmeta"; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // Opens a document, a program or a URL with the system ("open"); parameters may be empty.
+    // False when it could not be opened.
+    virtual bool OpenWithShell(const std::string& file, const std::string& parameters) = 0;
+    // The wait cursor over the window while a blocking request runs.
+    virtual void SetWaitCursor(bool on) = 0;
 
     // Destroys the window: the main loop ends and the process exits with exitCode.
     virtual void Destroy(int exitCode) = 0;

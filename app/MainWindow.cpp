@@ -82,6 +82,7 @@ void CMainWindow::Startup() {
     for (const char* module : {"ws2_32.dll", "shell32.dll", "comctl32.dll"})
         Services.WriteLog(std::string(module) + " " + Services.ModuleVersion(module).Dotted());
     Services.WriteLog("Program_ID: " + std::to_string(static_cast<long>(programId)));
+    LogDataSource();
     Services.WriteLog("");
     Services.WriteLog("Last known IP: " + IpToText(lastIp));
 
@@ -325,6 +326,7 @@ void CMainWindow::OnExit() {
         goOffline = State.Settings.Record.GoOfflineOnExit != 0;
     }
     if (!goOffline || State.Offline) {
+        if (goOffline) Services.WriteLog("Already offline; exiting without another offline update.");
         Shutdown();
         return;
     }
@@ -468,6 +470,18 @@ void CMainWindow::OnDeleteAccount() {
     State.DialogOpen = false;
 }
 
+void CMainWindow::OnLastResponse() {
+    Services.WriteLog("The last-response window is not available in this version.");
+}
+
+void CMainWindow::OnExportAccounts() {
+    Services.WriteLog("Exporting the accounts is not available in this version.");
+}
+
+void CMainWindow::OnCheckUpgrade() {
+    Services.WriteLog("The upgrade check is not available in this version.");
+}
+
 void CMainWindow::OnHide() {
     View.Hide();
 }
@@ -506,6 +520,18 @@ void CMainWindow::Shutdown() {
     // A normal run ends well; a quick run tells how its pass went.
     ExitStatus = (!State.QuickMode || (PassRan && PassOutcome)) ? kExitConfirmed : kExitNotDone;
     View.Destroy(ExitStatus);
+}
+
+void CMainWindow::LogDataSource() {
+    // Which file won matters to a user restoring a backup: a per-user Ulmeta.dat is preferred
+    // to one beside the program.
+    const CDataSource source = Services.DataSource();
+    auto folder = [](const std::string& dir) { return dir.empty() ? std::string("the current folder") : dir; };
+    if (source.Loaded)
+        Services.WriteLog("Loaded Ulmeta.dat from " + folder(source.LoadDir));
+    else
+        Services.WriteLog("No readable Ulmeta.dat in " + folder(source.LoadDir));
+    if (source.SaveDir != source.LoadDir) Services.WriteLog("Saving Ulmeta.dat to " + folder(source.SaveDir));
 }
 
 void CMainWindow::ArmCheckTimer(int64_t periodMs) {

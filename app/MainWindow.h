@@ -85,6 +85,9 @@ public:
     void OnAddAccount();    // "&Add Account"
     void OnEditAccount();      // "&Edit Account", pop-up "Edit Account", double click (i12)
     void OnDeleteAccount();    // "&Delete Account", pop-up "Delete Account" (i12)
+    void OnLastResponse();     // "Last &Response", pop-up "Last Service Response" (i13)
+    void OnExportAccounts();   // "Ex&port Accounts" (i13)
+    void OnCheckUpgrade();     // "Check for &Upgrade" (i13)
     void OnHide();
     void OnShow();          // tray "Details"
     void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form
@@ -101,6 +104,7 @@ public:
     int ExitCode() const { return ExitStatus; }
 
 private:
+    void LogDataSource();
     void ArmCheckTimer(int64_t periodMs);
     // The busy check of the commands that change settings or accounts: false (and the message)
     // while a pass runs.

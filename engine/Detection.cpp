@@ -7,6 +7,7 @@
 
 #include "engine/IpText.h"
 #include "engine/PageFetch.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void FetchProgramId(CPassContext& context) {
                                        "%VER%", context.VersionString);
     std::string reply;
     if (FetchPage(context.FetchSettings(), url, reply, kProgramIdTimeoutMs) != kFetchOk) return;
-    const long long id = AtoiPrefix(TextBetween(reply, "<!--ULMETAID=", "-->"));
+    const long long id = plat::AtoiPrefix(TextBetween(reply, "<!--ULMETAID=", "-->"));
     // The record keeps a 32-bit id; anything beyond it is no id of ours and is asked for again.
     if (id < INT32_MIN || id > INT32_MAX) return;
     std::lock_guard<std::mutex> lock(context.State.Mutex);

@@ -1,31 +1,7 @@
 // engine/IpText.cpp — dotted quads and marker cuts.
 #include "engine/IpText.h"
 
-#include <climits>
-
-namespace {
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
-
-long long AtoiPrefix(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (LLONG_MAX - 9) / 10) {
-            value = LLONG_MAX;  // saturate: the caller only needs to know it is out of range
-            continue;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
+#include "platform/PlainText.h"
 
 std::string IpToText(uint32_t address) {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
@@ -35,8 +11,8 @@ std::string IpToText(uint32_t address) {
 uint32_t ParseDottedQuad(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && IsSpace(text[first])) ++first;
-    while (last > first && IsSpace(text[last - 1])) --last;
+    while (first < last && plat::IsBlank(text[first])) ++first;
+    while (last > first && plat::IsBlank(text[last - 1])) --last;
     if (first == last) return 0;
     const std::string s = text.substr(first, last - first);
 
@@ -51,7 +27,7 @@ uint32_t ParseDottedQuad(const std::string& text) {
                                    s.substr(dots[1] + 1, dots[2] - dots[1] - 1), s.substr(dots[2] + 1)};
     uint32_t address = 0;
     for (const std::string& field : fields) {
-        const long long value = AtoiPrefix(field);
+        const long long value = plat::AtoiPrefix(field);
         // A negative field is no octet ("-1" would otherwise wrap to 255).
         if (value < 0 || value >= 256) return 0;
         address = (address << 8) | static_cast<uint32_t>(value);

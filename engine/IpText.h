@@ -12,6 +12,3 @@ uint32_t ParseDottedQuad(const std::string& text);
 // the start marker's position; empty when either is missing.
 std::string TextBetween(const std::string& text, const std::string& startMarker,
                         const std::string& endMarker);
-// atoi's reading: leading white space, optional sign, digits up to the first other character;
-// saturates instead of overflowing.
-long long AtoiPrefix(const std::string& text);

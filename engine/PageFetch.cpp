@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/ServerNames.h"
 #include "engine/UrlEscape.h"
 #include "net/HttpClient.h"
 #include "platform/Text.h"
@@ -29,7 +30,7 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
-    client.BrowserUserAgent = browserAgent;
+    client.UserAgent = UserAgentFor(browserAgent);
     client.Get("http://" + parts.Host + parts.Path, parts.User, parts.Password);
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
@@ -42,6 +43,11 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs) {
     std::string ignored;
     return FetchPage(settings, url, reply, ignored, timeoutMs, false, true);
+}
+
+std::string UserAgentFor(bool browserAgent) {
+    if (browserAgent) return "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)";
+    return std::string("Orvex's Ulmeta (") + kContactAddress + ")";
 }
 
 std::string FetchErrorText(int code) {

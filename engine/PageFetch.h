@@ -28,5 +28,8 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
               std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
 // The short form: system user agent, upper-cased reply, error text discarded.
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
+// The User-Agent text FetchPage sends: a common browser's, or the system's own with its contact
+// address.
+std::string UserAgentFor(bool browserAgent);
 // "No error" for 0, "Unable to read web page." for 4 (and for anything else).
 std::string FetchErrorText(int code);

@@ -6,6 +6,7 @@
 
 #include "engine/IpText.h"
 #include "engine/PageFetch.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void UrlGuardCheck(CPassContext& context) {
     // first two line ends, and a reply with no line end at all gives no status line.
     const std::string statusLine = TextBetween("\r\n" + reply, "\r\n", "\r\n");
     // "HTTP/1.0 404 NOT FOUND": the code lies between the first two blanks (RFC 1945, 6.1).
-    const long long code = AtoiPrefix(TextBetween(statusLine, " ", " "));
+    const long long code = plat::AtoiPrefix(TextBetween(statusLine, " ", " "));
     if (result == kFetchOk && code >= 200 && code <= 299) return;
 
     const std::string message =

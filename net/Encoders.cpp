@@ -123,8 +123,10 @@ std::string QuotedPrintableEncode(const std::string& text) {
                 count += 1;
             }
         } else if (c == '\r') {
+            // Only a CR that starts a CR LF pair is a line end; a CR at the very end would meet
+            // the CR LF that closes the part and leave a bare CR on the wire.
             const bool lfFollows = !last && text[i + 1] == '\n';
-            if (last || lfFollows) {
+            if (lfFollows) {
                 out += '\r';
                 count += 1;
                 // A soft break must never split the CR LF pair.
@@ -134,7 +136,9 @@ std::string QuotedPrintableEncode(const std::string& text) {
                 count += 3;
             }
         } else if (c == '\n') {
-            if (i == 0 || text[i - 1] == '\r') {
+            // Only the LF of a CR LF pair goes out as itself: mail servers refuse bare line feeds
+            // (a first-byte LF would otherwise follow the header's empty line as one).
+            if (i > 0 && text[i - 1] == '\r') {
                 out += '\n';
                 count = 0;
             } else {

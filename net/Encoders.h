@@ -17,5 +17,7 @@ int Base64Encode(const unsigned char* data, size_t length, char* out, size_t cap
 // "Unable to open file for encoding.", when the file cannot be opened.
 bool Base64EncodeFile(const std::string& path, std::FILE* output, std::string& errorText);
 
-// Quoted-printable of a text; '.' is always escaped, so no encoded line begins with a dot.
+// Quoted-printable of a text; '.' is always escaped, so no encoded line begins with a dot, and
+// only the CR LF pairs of the text stay line ends: any other CR or LF is escaped (=0D, =0A), so
+// every line break of the result is CR LF.
 std::string QuotedPrintableEncode(const std::string& text);

@@ -8,9 +8,8 @@
 #include <new>
 #include <cstring>
 
-#include "engine/IpText.h"
-#include "engine/ServerNames.h"
 #include "net/Encoders.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -235,7 +234,7 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     if (!scan.HasHost || scan.Host.empty()) return ReportError(0, kBadHost);
     long long portNumber = 80;
     if (scan.HasPortText) {
-        portNumber = AtoiPrefix(scan.PortText);
+        portNumber = plat::AtoiPrefix(scan.PortText);
         if (scan.PortText.empty() || portNumber < 0 || portNumber > 65535) return ReportError(0, kBadPort);
     }
 
@@ -266,10 +265,7 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // Sent in direct mode too; a proxy may keep the connection open because of it, which the
     // receive loop copes with through Content-Length.
     request += "Proxy-Connection: Keep-Alive\r\n";
-    if (BrowserUserAgent)
-        request += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)\r\n";
-    else
-        request += std::string("User-Agent: Orvex's Ulmeta (") + kContactAddress + ")\r\n";
+    if (!UserAgent.empty()) request += "User-Agent: " + UserAgent + "\r\n";
     request += "Host: " + scan.Host;
     if (portNumber != 80) request += ":" + scan.PortText;
     request += "\r\n";

@@ -43,7 +43,7 @@ public:
     uint32_t SendTimeout = kDefaultTimeoutMs;     // milliseconds, the socket's send time-out
     int32_t Port = 80;             // proxy port in proxy mode; overwritten by Get in direct mode
     bool UseProxy = false;
-    bool BrowserUserAgent = false;
+    std::string UserAgent;         // the User-Agent line's text; empty sends no such line
 
     // The last failure: code (socket or system error number, 0 for URL errors, -1 when no socket
     // could be made) and fixed English message.

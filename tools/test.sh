@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# tools/test.sh — the whole test run: installs what is needed (Debian 12, as root), builds the
-# native program and Ulmeta.exe, then runs the native suites, the same suites under Wine, every
-# suite under ThreadSanitizer, every suite under ASan and UBSan, the fuzz targets
-# (bounded in time) and the end-to-end scripts. Prints each runner's summary and a final
-# "N passed, N failed" line; exits non-zero when anything failed.
+# tools/test.sh — the whole test run: installs what is needed (Debian 12, as root), checks that the
+# includes follow the layers, builds the native program and Ulmeta.exe, then runs the native suites,
+# the same suites under Wine, every suite under ThreadSanitizer, every suite under ASan and UBSan,
+# the fuzz targets (bounded in time) and the end-to-end scripts. Prints each runner's summary and a
+# final "N passed, N failed" line; exits non-zero when anything failed.
 #   ULMETA_FUZZ_SECONDS  seconds per fuzz target (default 30)
-#   ULMETA_SKIP          space-separated step names to leave out (native wine tsan asan fuzz e2e)
+#   ULMETA_SKIP          space-separated step names to leave out (layers native wine tsan asan fuzz e2e)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -62,6 +62,16 @@ suite_step() {
   tr -d '\r' <"$OUT/$name.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
   count_ctest "$OUT/$name.log"; record "$step" $rc
 }
+
+# ---- the layers: includes point down, Windows headers only in Windows code (no build needed)
+if ! skip_step layers; then
+  echo "=== layers"
+  { "$ROOT/tools/check-layers.sh" --self-test && "$ROOT/tools/check-layers.sh"; } >"$OUT/layers.log" 2>&1
+  rc=$?
+  cat "$OUT/layers.log"
+  if [ $rc -eq 0 ]; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
+  record "layers" $rc
+fi
 
 suite_step native "native tests" "$ROOT/build"
 suite_step wine "tests under Wine" "$ROOT/build-win" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \

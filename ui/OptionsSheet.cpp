@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/IpText.h"
+#include "platform/PlainText.h"
 
 const char* const kIntervalRangeText = "Minutes should be between 5 and 999999";
 const char* const kUntestedUrlText =
@@ -79,14 +80,14 @@ void CGeneralPage::OnInitialise() {
 }
 
 bool CGeneralPage::KillActive() {
-    const long long minutes = AtoiPrefix(View->GetText(kCtlInterval));
+    const long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
     if (minutes < kMinCheckInterval || minutes > kMaxCheckInterval)
         return Refuse(kIntervalRangeText, kCtlInterval);
     return true;
 }
 
 void CGeneralPage::Ok() {
-    long long minutes = AtoiPrefix(View->GetText(kCtlInterval));
+    long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
     // The page was checked on leaving; the bounds only keep a value that slipped past in range.
     if (minutes < kMinCheckInterval) minutes = kMinCheckInterval;
     if (minutes > kMaxCheckInterval) minutes = kMaxCheckInterval;
@@ -239,7 +240,7 @@ bool CProxyPage::KillActive() {
 void CProxyPage::Ok() {
     Working.Record.UseProxy = Flag(View->GetCheck(kCtlUseProxy));
     Working.Record.ProxyServer = View->GetText(kCtlProxyServer).substr(0, kProxyServerCapacity);
-    Working.Record.ProxyPort = static_cast<int32_t>(AtoiPrefix(View->GetText(kCtlProxyPort)));
+    Working.Record.ProxyPort = static_cast<int32_t>(plat::AtoiPrefix(View->GetText(kCtlProxyPort)));
 }
 
 // ---- "Offline IP"

@@ -33,8 +33,11 @@ public:
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAccountDialog(CAccount& account, bool isNew) override;
     void FocusAccountList() override {}
-    int SelectedRow() override { return -1; }
-    bool AskYesNo(const std::string&) override { return false; }
+    int SelectedRow() override { return -1; }  // no list to select in
+    // Nobody to ask: a question is answered No, so nothing is done without a person's consent.
+    bool AskYesNo(const std::string& text) override;
+    bool OpenWithShell(const std::string& file, const std::string& parameters) override;
+    void SetWaitCursor(bool) override {}
     void Destroy(int exitCode) override {
         Done = true;
         ExitCode = exitCode;

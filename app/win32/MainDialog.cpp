@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "platform/ShellOpen.h"
 #include "resource.h"
 #include "ui/win32/AccountDialogWindow.h"
 #include "ui/win32/OptionsSheetWindow.h"
@@ -90,6 +91,10 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         if (Logic) Logic->OnHide();
         return TRUE;
+    case WM_SETCURSOR:
+        if (!WaitCursor) return FALSE;
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        return Answer(TRUE);
     case WM_QUERYENDSESSION:
         return Answer(TRUE);  // the session may end
     case WM_ENDSESSION:
@@ -305,6 +310,16 @@ int CMainDialog::SelectedRow() {
 
 bool CMainDialog::AskYesNo(const std::string& text) {
     return MessageBoxA(Window, text.c_str(), kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool CMainDialog::OpenWithShell(const std::string& file, const std::string& parameters) {
+    return plat::OpenWithSystem(reinterpret_cast<plat::WindowHandle>(Window), file, parameters);
+}
+
+void CMainDialog::SetWaitCursor(bool on) {
+    WaitCursor = on;
+    // Shown at once, not only when the mouse next moves.
+    SetCursor(LoadCursor(nullptr, on ? IDC_WAIT : IDC_ARROW));
 }
 
 void CMainDialog::Destroy(int exitCode) {

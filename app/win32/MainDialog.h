@@ -53,6 +53,8 @@ public:
     void FocusAccountList() override;
     int SelectedRow() override;
     bool AskYesNo(const std::string& text) override;
+    bool OpenWithShell(const std::string& file, const std::string& parameters) override;
+    void SetWaitCursor(bool on) override;
     void Destroy(int exitCode) override;
 
 private:
@@ -72,4 +74,5 @@ private:
     const CServiceTable* Table = nullptr;
     IOptionsServices* Options = nullptr;
     int DestroyCode = 0;
+    bool WaitCursor = false;  // WM_SETCURSOR shows the hourglass while set
 };

@@ -68,7 +68,7 @@ TEST_F(AccountCommandsTest, EveryAccountCommandRefusesDuringAPassAndTouchesNothi
         {"Delete", &CMainWindow::OnDeleteAccount},
     };
     View.Selected = 0;
-    View.YesAnswer = true;
+    View.YesNoAnswer = true;
     View.OnAccountDialog = [](CAccount&, bool) { return true; };
     Window.OnTimer(kCheckTimerId);
     ASSERT_EQ(1, Passes.Started);
@@ -215,7 +215,7 @@ TEST_F(AccountCommandsTest, EditAndDeleteWithoutASelectedRowAskTheUserToSelectOn
         for (bool edit : {true, false}) {
             SCOPED_TRACE(std::to_string(selected) + (edit ? " edit" : " delete"));
             View.Selected = selected;
-            View.YesAnswer = true;
+            View.YesNoAnswer = true;
             View.Messages.clear();
             Record.Take();
             if (edit)
@@ -235,17 +235,17 @@ TEST_F(AccountCommandsTest, EditAndDeleteWithoutASelectedRowAskTheUserToSelectOn
 
 TEST_F(AccountCommandsTest, DeleteAsksAndRemovesTheRowOnYesOnly) {
     View.Selected = 1;
-    View.YesAnswer = false;
+    View.YesNoAnswer = false;
     Window.OnDeleteAccount();
     EXPECT_EQ(std::vector<std::string>{"Are you sure you want to remove this account?"}, View.Questions);
     EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), Hosts());
     EXPECT_EQ(0, Services.Saves);
 
-    View.YesAnswer = true;
+    View.YesNoAnswer = true;
     Record.Take();
     Window.OnDeleteAccount();
     EXPECT_EQ((std::vector<std::string>{"one", "three"}), Hosts()) << "the later accounts move up";
-    EXPECT_EQ((std::vector<std::string>{"view.Ask Are you sure you want to remove this account?",
+    EXPECT_EQ((std::vector<std::string>{"view.AskYesNo Are you sure you want to remove this account?",
                                         "services.SaveSettings", "view.UpdateDisplay 0"}),
               Record.Take());
     EXPECT_EQ(2u, View.Rows.size());

@@ -181,7 +181,8 @@ TEST_F(AccountsFileFixture, SettingsBlockByFormat) {
         {2, 139, false, false, false},
         {4, 416, true, true, true},
         {4, 8, false, false, true},     // short format 4: the 8 bytes that came, the rest default
-        {7, 0, false, false, false},    // unknown version: no block
+        {0, 0, false, false, false},    // a version below 1 reads as format 1: no block
+        {-1, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.Version) + ", " + std::to_string(c.BlockBytes));
@@ -353,6 +354,19 @@ TEST(AccountsFileLayout, DamagedAndHostileInput) {
         EXPECT_EQ(99, r.CheckInterval);
         EXPECT_TRUE(a.empty());
     }
+    // A newer release's file: refused before anything is taken from it, whatever follows.
+    for (int32_t version : {5, 6, 1000, 0x7FFFFFFF}) {
+        SettingsRecord r;
+        r.CheckInterval = 99;
+        std::vector<CAccount> a;
+        int32_t seen = 0;
+        const std::string bytes = Header(version, 1) + SettingsBlock(416) +
+                                  EncodeAccountRecord(SampleAccount("new"));
+        EXPECT_FALSE(ReadAccountsBytes(bytes, r, a, nullptr, &seen)) << version;
+        EXPECT_EQ(version, seen);
+        EXPECT_EQ(99, r.CheckInterval) << version;
+        EXPECT_TRUE(a.empty()) << version;
+    }
     // Byte 7 of the signature does not matter.
     SettingsRecord r;
     std::vector<CAccount> a;
@@ -479,6 +493,81 @@ TEST_F(AccountsFileFixture, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOve
     EXPECT_EQ(16u + 416u + 832u, ReadBytes(DatPath()).size());
     const std::string later = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
     EXPECT_EQ(foreign, ReadBytes(Dir.Path() + "Ulmeta-unreadable-" + later + ".dat"));
+}
+
+// A file of a newer release is kept aside whole and logged; the run starts with the defaults and
+// no account, and the new file written beside it never replaces the kept one.
+TEST_F(AccountsFileFixture, NewerFormatIsKeptAsideNotReadAsFormatOne) {
+    struct Case {
+        int32_t Version;
+        uint32_t Count;
+    };
+    const Case cases[] = {{5, 2}, {6, 0}, {1000, 1}, {0x7FFFFFFF, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.Version));
+        CScratchDir dir;
+        std::vector<std::string> lines;
+        CAccountsFile file(Store, CDataFolders{dir.Path(), dir.Path()}, Clock);
+        file.Log = [&lines](const std::string& line) { lines.push_back(line); };
+        // What a newer release might write: a longer settings block and records of its own.
+        std::string newer = Header(c.Version, c.Count) + SettingsBlock(416) + std::string(96, '\x5A');
+        for (uint32_t i = 0; i < c.Count; ++i) {
+            newer += EncodeAccountRecord(SampleAccount(std::to_string(i))) + std::string(64, '\x01');
+        }
+        ASSERT_TRUE(WriteBytes(dir.Path() + "Ulmeta.dat", newer));
+
+        CSettings settings;
+        std::vector<CAccount> accounts;
+        file.LoadSettings(settings, accounts);
+
+        EXPECT_TRUE(accounts.empty());
+        EXPECT_EQ(EncodeSettingsRecord(SettingsRecord()), EncodeSettingsRecord(settings.Record));
+        const std::string asideName =
+            "Ulmeta-unreadable-" + plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now()) + ".dat";
+        EXPECT_TRUE(ReadBytes(dir.Path() + asideName) == newer) << "the newer file was not kept whole";
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ("Ulmeta.dat is of a newer format (" + std::to_string(c.Version) +
+                      ") than this version reads.",
+                  lines[0]);
+        EXPECT_EQ("Could not read Ulmeta.dat; kept it as " + asideName + ".", lines[1]);
+        // The file now in its place is this version's, with the defaults and no account.
+        EXPECT_EQ(EncodeAccountsFile(SettingsRecord(), {}), ReadBytes(dir.Path() + "Ulmeta.dat"));
+        // Later saves write only the new file.
+        EXPECT_TRUE(file.SaveSettings(settings, {SampleAccount("later")}));
+        EXPECT_TRUE(ReadBytes(dir.Path() + asideName) == newer);
+    }
+}
+
+// When no name is free to keep it under, the newer file stays and is never written over.
+TEST_F(AccountsFileFixture, NewerFormatThatCannotBeKeptAsideIsNeverWrittenOver) {
+    const std::string newer = Header(5, 1) + SettingsBlock(416) + std::string(900, '\x33');
+    ASSERT_TRUE(WriteBytes(DatPath(), newer));
+    const std::string stamp = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
+    for (int i = 1; i <= 9; ++i) {
+        std::string name = "Ulmeta-unreadable-" + stamp + (i > 1 ? "-" + std::to_string(i) : "");
+        ASSERT_TRUE(WriteBytes(Dir.Path() + name + ".dat", "taken"));
+    }
+    File.LoadSettings(Settings, Accounts);
+    EXPECT_TRUE(Accounts.empty());
+    EXPECT_FALSE(File.SaveSettings(Settings, {SampleAccount("x")}));
+    EXPECT_TRUE(ReadBytes(DatPath()) == newer);
+    ASSERT_EQ(2u, LogLines.size());
+    EXPECT_EQ("Ulmeta.dat is of a newer format (5) than this version reads.", LogLines[0]);
+}
+
+// A newer file in a folder the saves do not go to stays where it is, and is still logged.
+TEST_F(AccountsFileFixture, NewerFormatOutsideTheSaveFolderIsLeftAndLogged) {
+    CScratchDir userDir;
+    CAccountsFile file(Store, CDataFolders{Dir.Path(), userDir.Path()}, Clock);
+    file.Log = [this](const std::string& line) { LogLines.push_back(line); };
+    const std::string newer = Header(9, 0) + SettingsBlock(416);
+    ASSERT_TRUE(WriteBytes(DatPath(), newer));
+    file.LoadSettings(Settings, Accounts);
+    EXPECT_TRUE(Accounts.empty());
+    EXPECT_TRUE(ReadBytes(DatPath()) == newer);
+    EXPECT_EQ(EncodeAccountsFile(SettingsRecord(), {}), ReadBytes(userDir.Path() + "Ulmeta.dat"));
+    EXPECT_EQ(std::vector<std::string>{"Ulmeta.dat is of a newer format (9) than this version reads."},
+              LogLines);
 }
 
 TEST_F(AccountsFileFixture, EmptyFileHoldsNothingToKeep) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "app/AppPassHost.h"
 #include "app/AppServices.h"
@@ -124,6 +125,73 @@ TEST(AppServices, StartAndExitKeepTheAccountsAndLogInTheDataFolder) {
     std::lock_guard<std::mutex> lock(state.Mutex);
     ASSERT_EQ(1u, state.Accounts.size());
     EXPECT_EQ("kept", state.Accounts[0].HostName);
+}
+
+// The start-up log names the folder whose Ulmeta.dat was read: a per-user file wins over a backup
+// restored beside the program, and a program folder that cannot be written sends the saves away.
+TEST(AppServices, StartupLogNamesTheFolderWhoseFileWasLoaded) {
+    const struct {
+        const char* Name;
+        bool BesideProgram, InUserFolder, ProgramWritable;
+        const char* Loaded;  // "program", "user" or "" (nothing read)
+        const char* LoadLine;  // the folder's line, with @P and @U for the two folders
+        const char* SaveLine;  // "" when the saves go to the folder that was read
+    } cases[] = {
+        {"backup beside the program, the user's file wins", true, true, true, "user",
+         "Loaded Ulmeta.dat from @U", ""},
+        {"only beside the program", true, false, true, "program", "Loaded Ulmeta.dat from @P", ""},
+        {"beside a program that cannot write", true, false, false, "program", "Loaded Ulmeta.dat from @P",
+         "Saving Ulmeta.dat to @U"},
+        {"nowhere", false, false, true, "", "No readable Ulmeta.dat in @P", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CScratchDir dir;
+        CManualClock clock;
+        const std::string programDir = dir.Sub("program", true);
+        const std::string userDir = dir.Sub("user", true);
+        auto place = [&](const std::string& text) {
+            std::string out = text;
+            for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@P", programDir}, {"@U", userDir}}) {
+                const size_t at = out.find(mark);
+                if (at != std::string::npos) out.replace(at, 2, value);
+            }
+            return out;
+        };
+        // Each file holds one account named after its folder.
+        for (const auto& [present, folder, tag] : {std::tuple<bool, std::string, std::string>{c.BesideProgram, programDir, "program"},
+                                                   {c.InUserFolder, userDir, "user"}}) {
+            if (!present) continue;
+            CAccount account;
+            account.ServiceId = 3;
+            account.HostName = tag;
+            ASSERT_TRUE(WriteBytes(folder + "Ulmeta.dat", EncodeAccountsFile(SettingsRecord(), {account})));
+        }
+        CEngineState state;
+        CMemorySettings backend;
+        CSettingsStore store(backend);
+        CEventLog log("", clock);
+        CAppServices services(state, store, log, clock,
+                              [&] { return ChooseDataFolders(programDir, userDir, c.ProgramWritable); });
+        CCallRecord record;
+        CFakeMainView view(record);
+        CFakeTray tray(record);
+        CFakePassStarter passes(record);
+        CMainWindow window(state, services, view, tray, passes, clock);
+        window.Startup();
+        {
+            std::lock_guard<std::mutex> lock(state.Mutex);
+            ASSERT_EQ(std::string(c.Loaded).empty() ? 0u : 1u, state.Accounts.size());
+            if (!state.Accounts.empty()) EXPECT_EQ(c.Loaded, state.Accounts[0].HostName);
+        }
+        const std::string logText = ReadBytes(log.FileFor(clock.Now()));
+        EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.LoadLine) + "\n")) << logText;
+        if (c.SaveLine[0] != '\0') {
+            EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.SaveLine) + "\n")) << logText;
+        } else {
+            EXPECT_EQ(std::string::npos, logText.find("Saving Ulmeta.dat")) << logText;
+        }
+    }
 }
 
 // A pass on a real worker thread: the worker writes the accounts under the lock and posts; the

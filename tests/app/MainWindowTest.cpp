@@ -144,6 +144,7 @@ TEST_F(MainWindowTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
         "shell32.dll 6.0.2900.6242",
         "comctl32.dll 0.0.0.0",  // not loaded: zeros
         "Program_ID: 4711",
+        "Loaded Ulmeta.dat from C:\\Ulmeta\\",
         "",
         "Last known IP: 10.0.1.5",
     };
@@ -526,6 +527,56 @@ TEST_F(MainWindowTest, ExitWithGoOfflineOnExitRunsAnOfflinePassThenShutsDown) {
     EXPECT_FALSE(Tray.Present);
 }
 
+// The start-up log says which folder's Ulmeta.dat was read and, when the saves go elsewhere, where.
+TEST(MainWindowStart, LogNamesTheDataFolder) {
+    const struct {
+        CDataSource Source;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {{"C:\\Users\\me\\AppData\\Roaming\\Orvex\\Ulmeta\\", "C:\\Users\\me\\AppData\\Roaming\\Orvex\\Ulmeta\\", true},
+         {"Loaded Ulmeta.dat from C:\\Users\\me\\AppData\\Roaming\\Orvex\\Ulmeta\\"}},
+        {{"C:\\Program Files\\Ulmeta\\", "C:\\Users\\me\\Ulmeta\\", true},
+         {"Loaded Ulmeta.dat from C:\\Program Files\\Ulmeta\\", "Saving Ulmeta.dat to C:\\Users\\me\\Ulmeta\\"}},
+        {{"/home/me/.local/share/ulmeta/", "/home/me/.local/share/ulmeta/", false},
+         {"No readable Ulmeta.dat in /home/me/.local/share/ulmeta/"}},
+        {{"", "", false}, {"No readable Ulmeta.dat in the current folder"}},
+    };
+    for (const auto& c : cases) {
+        CWindowRig rig;
+        rig.Services.Installed.Record.ProgramID = 7;
+        rig.Services.Source = c.Source;
+        rig.Window.Startup();
+        const std::vector<std::string> log = rig.Services.LogLines();
+        const auto at = std::find(log.begin(), log.end(), "Program_ID: 7");
+        ASSERT_NE(log.end(), at);
+        ASSERT_GE(log.end() - at, static_cast<long>(c.Lines.size()) + 2);
+        EXPECT_EQ(c.Lines, std::vector<std::string>(at + 1, at + 1 + c.Lines.size())) << c.Source.LoadDir;
+        EXPECT_EQ("", *(at + 1 + c.Lines.size())) << "the facts end before the empty line";
+    }
+}
+
+// "Exit" with "Go offline on exit" while already offline runs no second offline pass, and says so.
+TEST_F(MainWindowTest, ExitWhileAlreadyOfflineSkipsTheOfflinePassAndLogsIt) {
+    Services.Installed.Record.GoOfflineOnExit = 1;
+    Start();
+    Window.OnSetOffline();
+    PlayPass();
+    ASSERT_TRUE(State.Offline);
+    ASSERT_EQ(1, Passes.Started);
+    Record.Take();
+    Window.OnExit();
+    EXPECT_EQ(1, Passes.Started) << "no second offline pass";
+    const std::vector<std::string> expected = {
+        "log Already offline; exiting without another offline update.",
+        "log Shutting down.\n",
+        "services.SaveSettings",
+        "tray.Remove",
+        "view.Destroy 0",
+    };
+    EXPECT_EQ(expected, Record.Take());
+    EXPECT_EQ(0, Services.CountLog("Going offline."));
+}
+
 TEST_F(MainWindowTest, ExitWaitingForAnOfflinePassEndsWhenThereIsNoDialUp) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Services.Installed.Store.RASOnly = 1;
@@ -669,3 +720,24 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
 }
 
 }  // namespace
+
+// ---- commands whose windows are not in this version
+
+TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
+    const struct {
+        void (CMainWindow::*Command)();
+        const char* Line;
+    } commands[] = {
+        {&CMainWindow::OnLastResponse, "The last-response window is not available in this version."},
+        {&CMainWindow::OnExportAccounts, "Exporting the accounts is not available in this version."},
+        {&CMainWindow::OnCheckUpgrade, "The upgrade check is not available in this version."},
+    };
+    Start();
+    for (const auto& c : commands) {
+        Record.Take();
+        (Window.*c.Command)();
+        EXPECT_EQ(std::vector<std::string>{std::string("log ") + c.Line}, Record.Take()) << c.Line;
+        EXPECT_FALSE(State.DialogOpen) << c.Line;
+        EXPECT_TRUE(View.Messages.empty()) << c.Line;
+    }
+}

@@ -82,20 +82,3 @@ TEST(TextBetween, Cases) {
     for (const auto& c : cases)
         EXPECT_EQ(c.result, TextBetween(c.text, c.start, c.end)) << c.text << " / " << c.start << " / " << c.end;
 }
-
-TEST(AtoiPrefix, ReadsLikeAtoiAndSaturates) {
-    const struct {
-        std::string text;
-        long long value;
-    } cases[] = {
-        {"42", 42},
-        {"  -7x", -7},
-        {"+3", 3},
-        {"", 0},
-        {"x1", 0},
-        {"- 5", 0},
-        {"99999999999999999999999", 9223372036854775807LL},
-        {"-99999999999999999999999", -9223372036854775807LL},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.value, AtoiPrefix(c.text)) << c.text;
-}

@@ -28,8 +28,12 @@ TEST(PageFetch, SuccessUpperCasesAndLeavesTheErrorTextAlone) {
     EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1", reply);
     ASSERT_TRUE(server.WaitForServed(2, kPatientTimeoutMs));
     const std::vector<std::string> requests = server.Requests();
-    EXPECT_NE(std::string::npos, requests[0].find("\r\nUser-Agent: Orvex's Ulmeta ("));
-    EXPECT_NE(std::string::npos, requests[1].find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.5;"));
+    // The exact lines on the wire: the system's own with its contact address, and the browser's.
+    EXPECT_NE(std::string::npos, requests[0].find("\r\nUser-Agent: Orvex's Ulmeta (ulmeta@orvex.com)\r\n"))
+        << requests[0];
+    EXPECT_NE(std::string::npos,
+              requests[1].find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)\r\n"))
+        << requests[1];
 }
 
 TEST(PageFetch, FailureEmptiesTheReplyAndGivesTheClientsText) {

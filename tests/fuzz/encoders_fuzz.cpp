@@ -88,28 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Quoted-printable: decodes back; split at CR LF, lines of at most 76 characters, none
-    // starting with a dot or ending in white space, only printable ASCII and TAB inside. A raw CR
-    // comes only from a CR that ended the text.
+    // starting with a dot or ending in white space, only printable ASCII and TAB inside: every
+    // CR and LF of the result belongs to a CR LF pair.
     const std::string encoded = QuotedPrintableEncode(input);
     Check(DecodeQuotedPrintable(encoded) == input);
     size_t lineStart = 0;
     while (lineStart <= encoded.size()) {
         size_t lineEnd = encoded.find("\r\n", lineStart);
         if (lineEnd == std::string::npos) lineEnd = encoded.size();
-        // An LF that began the text was a line end of its own: the line proper follows it.
-        const size_t from = lineStart == 0 && !encoded.empty() && encoded[0] == '\n' ? 1 : lineStart;
-        const std::string line = encoded.substr(from, lineEnd - from);
+        const std::string line = encoded.substr(lineStart, lineEnd - lineStart);
         Check(line.size() <= 76);
         if (!line.empty()) {
             Check(line[0] != '.');
             Check(line.back() != ' ' && line.back() != '\t');
         }
-        for (size_t k = 0; k < line.size(); ++k) {
-            const unsigned char c = static_cast<unsigned char>(line[k]);
-            const size_t at = from + k;
-            const bool rawCrAtEnd =
-                c == '\r' && (at + 1 == encoded.size() || encoded.compare(at + 1, std::string::npos, "=\r\n") == 0);
-            Check((c >= 0x20 && c <= 0x7E) || c == '\t' || rawCrAtEnd);
+        for (const char ch : line) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            Check((c >= 0x20 && c <= 0x7E) || c == '\t');
         }
         if (lineEnd == encoded.size()) break;
         lineStart = lineEnd + 2;

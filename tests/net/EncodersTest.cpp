@@ -214,9 +214,14 @@ TEST(QuotedPrintableEncode, ByteRules) {
         {"a b\tc", "a b\tc"},
         {"a \rb", "a =0Db"},
         {"a\nb", "a=0Ab"},
-        {"\nb", "\nb"},
+        {"\nb", "=0Ab"},        // a first-byte LF is no CR LF either
+        {"\n", "=0A"},
+        {"\r\n\nb", "\r\n=0Ab"},
         {"a\r\nb", "a\r\nb"},
-        {"a\r", "a\r"},
+        {"a\r", "a=0D"},        // a last-byte CR would meet the part's CR LF as a bare CR
+        {"\r", "=0D"},
+        {"a\r\r\n", "a=0D\r\n"},
+        {"\n\r\n", "=0A\r\n"},
         {"a\n\n", "a=0A=0A"},
         {"line\r\n.\r\n", "line\r\n=2E\r\n"},
     };
@@ -255,6 +260,8 @@ TEST(QuotedPrintableEncode, EveryByteKeepsLinesShortAndNoLineStartsWithADot) {
             if (b % 29 == 0) text += " \r\n";
         }
     }
+    // Line feeds and carriage returns on their own, at the start, inside and at the end.
+    text = "\n" + text + "\n\n\r\r\n\r";
     std::string encoded = QuotedPrintableEncode(text);
     size_t start = 0;
     while (start <= encoded.size()) {

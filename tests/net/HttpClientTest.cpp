@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ServerNames.h"
 #include "net/HttpClient.h"
 #include "support/FakeProvider.h"
 #include "support/FaultySockets.h"
@@ -58,8 +57,9 @@ protected:
     }
 };
 
+// The request the client must send; userAgent empty: no User-Agent line.
 std::string RequestFor(const std::string& target, const std::string& hostLine, const std::string& extra = "",
-                       bool browser = false) {
+                       const std::string& userAgent = "") {
     return "GET " + target + " HTTP/1.0\r\n"
            "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
            "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n"
@@ -67,8 +67,7 @@ std::string RequestFor(const std::string& target, const std::string& hostLine, c
            "Accept-Encoding: gzip, deflate\r\n"
            "Cache-Control: no-cache\r\n"
            "Proxy-Connection: Keep-Alive\r\n" +
-           std::string(browser ? "User-Agent: Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)\r\n"
-                               : std::string("User-Agent: Orvex's Ulmeta (") + kContactAddress + ")\r\n") +
+           (userAgent.empty() ? std::string() : "User-Agent: " + userAgent + "\r\n") +
            "Host: " + hostLine + "\r\n" + extra + "\r\n";
 }
 
@@ -78,23 +77,27 @@ TEST(HttpClient, SendsTheExactRequestAndKeepsTheWholeReply) {
     CLoopbackServer server({kOkReply});
     CHttpTextClient client;
     client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = "Test Agent (tests@example.invalid)";
     client.Get(server.Url("/nic/update?h=a&ip=1.2.3.4"), "user", "pw");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
     EXPECT_EQ(kOkReply, client.ReplyText);
     ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
     EXPECT_EQ(RequestFor("/nic/update?h=a&ip=1.2.3.4", "127.0.0.1:" + PortText(server.Port()),
-                         "Authorization: Basic dXNlcjpwdw==\r\n"),
+                         "Authorization: Basic dXNlcjpwdw==\r\n", "Test Agent (tests@example.invalid)"),
               server.Received());
 }
 
-TEST(HttpClient, BrowserUserAgentLine) {
-    CLoopbackServer server({kOkReply});
-    CHttpTextClient client;
-    client.BrowserUserAgent = true;
-    client.Get(server.Url("/"), "", "");
-    ASSERT_EQ(1, client.Status) << client.ErrorText;
-    ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
-    EXPECT_EQ(RequestFor("/", "127.0.0.1:" + PortText(server.Port()), "", true), server.Received());
+TEST(HttpClient, UserAgentLineCarriesTheGivenTextOrIsLeftOut) {
+    const char* const agents[] = {"", "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98)", "a"};
+    for (const char* agent : agents) {
+        CLoopbackServer server({kOkReply});
+        CHttpTextClient client;
+        client.UserAgent = agent;
+        client.Get(server.Url("/"), "", "");
+        ASSERT_EQ(1, client.Status) << client.ErrorText;
+        ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
+        EXPECT_EQ(RequestFor("/", "127.0.0.1:" + PortText(server.Port()), "", agent), server.Received()) << agent;
+    }
 }
 
 struct CAuthCase {

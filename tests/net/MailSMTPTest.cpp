@@ -5,6 +5,7 @@
 
 #include "net/MailSMTP.h"
 #include "support/FakeSmtpServer.h"
+#include "support/MailText.h"
 #include "support/SocketDecorators.h"
 #include "support/ScratchDir.h"
 
@@ -79,6 +80,40 @@ TEST_F(MailSMTP, DeliversAMessageAndSaysQuit) {
     EXPECT_EQ(progress.Total, progress.Sent.back());
     EXPECT_EQ(1, progress.Accepted);
     EXPECT_TRUE(Dir.FileNames().empty()) << "the composed file is deleted after a success too";
+}
+
+// Servers refuse bare line feeds and carriage returns: whatever line ends the body text has, every
+// line break of the DATA section is CR LF on the wire, and the text decodes back unchanged.
+TEST_F(MailSMTP, EveryLineBreakOnTheWireIsCrLf) {
+    const struct {
+        const char* Name;
+        std::string Body;
+    } cases[] = {
+        {"notice with LF line ends, starting with one", "\nIP address change detected.\nNew IP: 10.0.0.1.\n\n----------\n"},
+        {"LF alone", "\n"},
+        {"CR alone", "\r"},
+        {"ends in a CR", "text\r"},
+        {"CR LF line ends", "one\r\ntwo\r\n"},
+        {"starts with CR LF then a LF", "\r\n\nx"},
+        {"LF CR, CR CR LF", "a\n\rb\r\r\nc"},
+        {"long line with LFs", std::string(100, 'x') + "\n" + std::string(80, 'y') + "\r"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CFakeSmtpServer server(CFakeSmtpServer::Accepting());
+        CMimeMessage message = Message();
+        message.TextBody = c.Body;
+        {
+            CMailSMTP client(Sockets);
+            Aim(client, server);
+            ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
+        }
+        ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
+        const std::string data = server.MessageData();
+        EXPECT_EQ(std::string::npos, FirstBareLineBreak(data)) << data;
+        EXPECT_EQ(c.Body, DecodedBody(data)) << data;
+    }
 }
 
 // Larger than one block, so the file goes out in several 4096-byte sends.

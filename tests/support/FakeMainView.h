@@ -110,8 +110,17 @@ public:
     int SelectedRow() override { return Selected; }
     bool AskYesNo(const std::string& text) override {
         Questions.push_back(text);
-        Record.Add("view.Ask " + text);
-        return YesAnswer;
+        Record.Add("view.AskYesNo " + text);
+        return YesNoAnswer;
+    }
+    bool OpenWithShell(const std::string& file, const std::string& parameters) override {
+        Opened.push_back({file, parameters});
+        Record.Add("view.OpenWithShell " + file + (parameters.empty() ? "" : " " + parameters));
+        return ShellAnswer;
+    }
+    void SetWaitCursor(bool on) override {
+        WaitCursor = on;
+        Record.Add(std::string("view.WaitCursor ") + (on ? "1" : "0"));
     }
     void Destroy(int exitCode) override {
         Destroyed = true;
@@ -125,6 +134,9 @@ public:
     struct CMessage {
         std::string Text;
         EMessageKind Kind;
+    };
+    struct COpened {
+        std::string File, Parameters;
     };
 
     CCallRecord& Record;
@@ -144,9 +156,12 @@ public:
     // When set, plays the user in the account dialog (isNew: "New Account"); true for OK.
     std::function<bool(CAccount&, bool isNew)> OnAccountDialog;
     std::vector<CAccount> DialogAccounts;  // the account each dialog opened on
-    int Selected = -1;                     // the list's selected row
-    std::vector<std::string> Questions;
-    bool YesAnswer = false;
+    int Selected = -1;                   // what SelectedRow answers
+    std::vector<std::string> Questions;  // AskYesNo's texts, in order
+    bool YesNoAnswer = false;
+    std::vector<COpened> Opened;         // OpenWithShell's calls, in order
+    bool ShellAnswer = true;
+    bool WaitCursor = false;
     bool Destroyed = false;
     int DestroyCode = -1;
 };
@@ -195,6 +210,7 @@ public:
         Record.Add("services.SaveSettings");
         ++Saves;
     }
+    CDataSource DataSource() const override { return Source; }
     int GetDialUpState() override {
         ++DialUpProbes;
         return DialUp;
@@ -219,6 +235,7 @@ public:
     CEngineState& State;
     CSettings Installed;                  // what LoadSettings finds
     std::vector<CAccount> InstalledAccounts;
+    CDataSource Source{"C:\\Ulmeta\\", "C:\\Ulmeta\\", true};  // where LoadSettings "read" it
     int DialUp = 1;
     int DialUpProbes = 0;
     int Saves = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/ServerNames.h"
 #include "support/FakeSmtpServer.h"
+#include "support/MailText.h"
 #include "support/PythonSmtpSink.h"
 #include "support/SocketDecorators.h"
 #include "support/ScratchDir.h"
@@ -18,30 +19,6 @@ namespace {
 
 constexpr uint32_t kTestTimeoutMs = 2000;
 constexpr int kWaitMs = 10000;
-
-// Decodes quoted-printable (RFC 2045 6.7): soft breaks vanish, =XX becomes the byte.
-std::string DecodeQuotedPrintable(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '=') {
-            out += text[i];
-        } else if (text.compare(i + 1, 2, "\r\n") == 0) {
-            i += 2;
-        } else if (i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-    }
-    return out;
-}
-
-// The body of a single-part message as the server got it, decoded; the two line ends that
-// close the part are not part of the text.
-std::string DecodedBody(const std::string& data) {
-    const size_t start = data.find("\r\n\r\n");
-    if (start == std::string::npos || data.size() < start + 8) return "<no body>";
-    return DecodeQuotedPrintable(data.substr(start + 4, data.size() - start - 8));
-}
 
 class Notifier : public ::testing::Test {
 protected:
@@ -99,6 +76,7 @@ TEST_F(Notifier, SendsTheNoticeWithBlanksStripped) {
         << data;
     EXPECT_NE(std::string::npos, data.find("\r\nX-Mailer: Orvex_Ulmeta\r\nX-Priority: 3\r\n")) << data;
     EXPECT_EQ(NotificationBody(text), DecodedBody(data)) << "the caller's text, '%' signs included, arrives unchanged";
+    EXPECT_EQ(std::string::npos, FirstBareLineBreak(data)) << "every line break on the wire is CR LF: " << data;
     EXPECT_TRUE(Dir.FileNames().empty());
 }
 

@@ -15,6 +15,9 @@
 //   dlg-tab <title> <index>             bring page <index> of a property sheet to the front
 //   dlg-focus <title>                   print the id of the control holding the keyboard focus
 // Returns -1 for a command that is not one of these.
+#ifndef _WIN32
+#error The UI driver drives the Windows program: built by the Windows build only.
+#endif
 #include <windows.h>
 #include <commctrl.h>
 

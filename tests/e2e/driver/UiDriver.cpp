@@ -20,6 +20,9 @@
 //   paint                         make the main window repaint (before a screenshot)
 //   dlg-...                       the dialogs' commands: see DialogCommands.cpp
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
+#ifndef _WIN32
+#error The UI driver drives the Windows program: built by the Windows build only.
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
