@@ -3,7 +3,7 @@
 # from another process (ulmeta_ui_driver.exe), inside a network namespace with fake servers: with
 # no data the "Options" sheet opens; a proxy port and an offline address that cannot be stored are
 # refused with their messages and the sheet stays; the custom-URL test reads a page with three
-# addresses and the chosen position is stored; OK opens "New Account", where a blank password and a
+# addresses (the sheet answering while it waits for the page) and the chosen position is stored; OK opens "New Account", where a blank password and a
 # password with "<" are refused; the account typed in is in Ulmeta.dat at once, while the program
 # still runs. Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe and
 # ulmeta_ui_driver.exe), root, wine, Xvfb and ImageMagick's import. Screenshots of the account
@@ -59,13 +59,33 @@ ACC_SERVICE=2001 ACC_USER=2002 ACC_PASSWORD=2003 ACC_HOST=2004 ACC_SUFFIX=2005
 
 KEY='HKCU\Software\Orvex\Ulmeta\Settings'
 timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
-python3 -m http.server 8088 --bind 127.0.0.1 --directory "$PAGE" >"$OUT/page.log" 2>&1 &
+# The custom page answers after a pause, so the test can see the sheet answer while it waits;
+# "replied" appears once the page has been sent.
+python3 - "$PAGE" >"$OUT/page.log" 2>&1 <<'PY' &
+import http.server, os, sys, time
+folder = sys.argv[1]
+class Page(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        open(os.path.join(folder, "asked"), "w").close()
+        time.sleep(6)
+        body = open(os.path.join(folder, "myip.html"), "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.end_headers()
+        self.wfile.write(body)
+        open(os.path.join(folder, "replied"), "w").close()
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", 8088), Page).serve_forever()
+PY
 
 # 1. A first start with no data: the main window and, a second later, "Options" on "General".
 wine Ulmeta.exe >"$OUT/ulmeta.out" 2>&1 &
 drv find 60000 || die "no main window: $(why)"
 drv dlg-wait $OPTIONS 30000 || die "no Options sheet on the first start: $(why)"
 [ "$(drv dlg-get $OPTIONS $GEN_INTERVAL | tr -d '\r')" = 10 ] || die "General page: interval not 10"
+# The General page's check boxes carry their tips.
+[ "$(drv dlg-tips $OPTIONS | tr -d '\r')" = 4 ] || die "General page tips: $(drv dlg-tips $OPTIONS)"
 shot page-1-general
 for page in 1 2 3 4 5; do
   drv dlg-tab $OPTIONS $page || die "tab $page: $(why)"
@@ -102,6 +122,12 @@ drv dlg-set $OPTIONS $DET_URL "http://127.0.0.1:8088/myip.html" || die "set URL:
 drv dlg-click $OPTIONS $IDOK || die "OK: $(why)"
 expect_box "Orvex's Ulmeta" "You've changed your custom IP detection URL. You must successfully test it before continuing."
 drv dlg-click $OPTIONS $DET_TEST || die "Test: $(why)"
+# While the page is on its way the sheet still answers (it keeps dispatching its messages).
+wait_for 20 '[ -e "$PAGE/asked" ]' || die "the test never asked for the page"
+[ "$(drv dlg-get $OPTIONS $DET_URL | tr -d '\r')" = "http://127.0.0.1:8088/myip.html" ] ||
+  die "the sheet did not answer while the test waited: $(why)"
+[ -e "$PAGE/replied" ] && die "the page came before the sheet was asked; the check proves nothing"
+shot page-2-testing
 drv dlg-wait "Orvex's Ulmeta" 30000 || die "no result of the test: $(why)"
 shot box-multiple
 expect_box "Orvex's Ulmeta" "Multiple IP addresses were found on the page you have specified. Please select your current IP address from drop-down list to indicate the correct IP address to Ulmeta."

@@ -14,6 +14,7 @@
 //   dlg-enabled <title> <id>            print 1 when the control is enabled, else 0
 //   dlg-tab <title> <index>             bring page <index> of a property sheet to the front
 //   dlg-focus <title>                   print the id of the control holding the keyboard focus
+//   dlg-tips <title>                    print how many controls of the window have a tool tip
 // Returns -1 for a command that is not one of these.
 #ifndef _WIN32
 #error The UI driver drives the Windows program: built by the Windows build only.
@@ -139,6 +140,31 @@ int FocusedId(HWND dialog) {
     return 0;
 }
 
+// Tool-tip windows are top-level windows owned by the window whose controls they describe.
+int PrintTipCount(HWND dialog) {
+    struct CSearch {
+        HWND Dialog;
+        DWORD Thread;
+        LRESULT Count = 0;
+    } search{dialog, GetWindowThreadProcessId(dialog, nullptr)};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<CSearch*>(data);
+            char name[32] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0 || GetWindowThreadProcessId(window, nullptr) != s->Thread)
+                return TRUE;
+            HWND owner = GetWindow(window, GW_OWNER);
+            if (owner != s->Dialog && !IsChild(s->Dialog, owner)) return TRUE;
+            DWORD_PTR count = 0;
+            if (SendTo(window, TTM_GETTOOLCOUNT, 0, 0, &count)) s->Count += static_cast<LRESULT>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    std::printf("%ld\n", static_cast<long>(search.Count));
+    return 0;
+}
+
 DWORD MsArgument(int argc, char** argv, int index) {
     return index < argc ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : kDefaultMs;
 }
@@ -165,6 +191,7 @@ int RunDialogCommand(int argc, char** argv) {
     if (command == "dlg-wait") return 0;
     if (command == "dlg-text") return PrintStatics(dialog);
     if (command == "dlg-focus") return FocusedId(dialog);
+    if (command == "dlg-tips") return PrintTipCount(dialog);
     if (command == "dlg-tab" && argc >= 4) {
         return PostMessageA(dialog, PSM_SETCURSEL, static_cast<WPARAM>(std::atoi(argv[3])), 0) ? 0
                                                                                               : DialogFail("post failed");
