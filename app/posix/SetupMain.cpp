@@ -66,7 +66,7 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
     } else if (command == "options") {
         if (!rest.empty()) {
             std::fprintf(stderr, "ulmeta: usage: ulmeta options (to change one: ulmeta option NAME=VALUE)\n");
-            return 2;
+            return 1;
         }
         outcome.Output = ListOptions(settings);
     } else {

@@ -4,6 +4,6 @@
 #include <string>
 #include <vector>
 
-// Runs the setup command in arguments and returns the exit status (0 done, 1 refused or failed,
-// 2 bad usage); -1 when arguments are not a setup command.
+// Runs the setup command in arguments and returns the exit status (0 done, 1 refused, failed or
+// misused); -1 when arguments are not a setup command.
 int RunSetupCommand(const std::vector<std::string>& arguments);
