@@ -13,7 +13,6 @@ const char* const kBlankHostNameText = "Host name cannot be blank.";
 const char* const kLongUserNameText = "Username is too long: the accounts file keeps at most 254 characters.";
 const char* const kLongPasswordText = "Password is too long: the accounts file keeps at most 49 characters.";
 const char* const kLongHostNameText = "Host name is too long: the accounts file keeps at most 254 characters.";
-const char* const kDialogTitle = "Orvex's Ulmeta";
 
 namespace {
 
