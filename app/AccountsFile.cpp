@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ReplyClass.h"
 #include "platform/Files.h"
 
 const char* const kAccountsFileName = "Ulmeta.dat";
@@ -95,6 +96,8 @@ CAccount DecodeAccount(const char* b, bool formatFour) {
         account.Active = GetInt(b, 568);
         account.SuffixIndex = 0;
     }
+    // A refusal's status text is how the file keeps an account's hold.
+    account.Held = IsRefusedStatusText(account.StatusText);
     return account;
 }
 
@@ -225,6 +228,8 @@ CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const 
     : Store(store), DataFolders(std::move(folders)), Clock(clock) {}
 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
+    // The reads and the save at the end touch the store's file once each.
+    const auto batch = Store.Batch();
     if (!ReadSettings(settings, accounts)) {
         // Only a file that the saves would replace needs to go; one left in a folder the saves
         // do not touch stays where it is.

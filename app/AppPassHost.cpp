@@ -15,8 +15,8 @@ void CAppPassHost::WriteLog(const std::string& message) {
     Log.WriteLog(message);
 }
 
-void CAppPassHost::PostBeginEnd(int begin) {
-    ::PostBeginEnd(Road, begin);
+void CAppPassHost::PostBeginEnd(EPassEdge edge) {
+    ::PostBeginEnd(Road, edge);
 }
 
 void CAppPassHost::PostUpdateDisplay(int mode) {
@@ -31,7 +31,7 @@ void CAppPassHost::PostRowIcon(int row, int image) {
     ::PostRowIcon(Road, row, image);
 }
 
-void CAppPassHost::SetTrayIcon(int state, const std::string& tip) {
+void CAppPassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
     Tray.Modify(state, tip);
 }
 

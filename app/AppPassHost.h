@@ -24,11 +24,11 @@ public:
                  FNoticeSender sendNotice);
 
     void WriteLog(const std::string& message) override;
-    void PostBeginEnd(int begin) override;
+    void PostBeginEnd(EPassEdge edge) override;
     void PostUpdateDisplay(int mode) override;
     void PostRowText(int row, const std::string& text) override;
     void PostRowIcon(int row, int image) override;
-    void SetTrayIcon(int state, const std::string& tip) override;
+    void SetTrayIcon(ETrayState state, const std::string& tip) override;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
     int64_t ReadLastUpdate() override;
     void WriteLastUpdate(int64_t when) override;

@@ -36,9 +36,11 @@ void CAppServices::LoadSettings() {
     Log.LogToFile = settings.Record.LogToFile != 0;
     File->LoadSettings(settings, accounts);
     Log.LogToFile = settings.Record.LogToFile != 0;
+    const std::map<int32_t, int64_t> backOffs = Store.ReadBackOffs();
     std::lock_guard<std::mutex> lock(State.Mutex);
     State.Settings = settings;
     State.Accounts = accounts;
+    State.BackOffs = backOffs;
 }
 
 void CAppServices::SaveSettings() {
@@ -48,6 +50,16 @@ void CAppServices::SaveSettings() {
     CopyShared(State, settings, accounts);
     Log.LogToFile = settings.Record.LogToFile != 0;
     File->SaveSettings(settings, accounts);
+    std::map<int32_t, int64_t> backOffs;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        backOffs = State.BackOffs;
+    }
+    Store.WriteBackOffs(backOffs, Clock.Now());
+}
+
+std::string CAppServices::TodaysLogFile() {
+    return Log.TodaysFile();
 }
 
 CDataSource CAppServices::DataSource() const {

@@ -24,6 +24,7 @@ public:
     void WriteLog(const std::string& message) override;
     void LoadSettings() override;
     void SaveSettings() override;
+    std::string TodaysLogFile() override;
     CDataSource DataSource() const override;
     int GetDialUpState() override;
     plat::CVersion ProductVersion() override;

@@ -1,9 +1,6 @@
 // app/CommandLine.cpp — command-line reading; pure text work, any thread.
 #include "app/CommandLine.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "platform/PlainText.h"
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
@@ -46,15 +43,8 @@ CCommandLine ReadCommandArgument(const std::string& argument) {
     flags.QuickOff = lower.find("quickoff") != std::string::npos;
     const std::string::size_type delay = lower.find("delay=");
     if (delay != std::string::npos) {
-        std::string text = lower.substr(delay + 6);
-        const auto first = text.find_first_not_of(" \t");
-        const auto last = text.find_last_not_of(" \t");
-        text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-        // AtoiPrefix saturates where atoi would overflow; the field is 32 bits wide.
-        long long value = plat::AtoiPrefix(text);
-        if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
-        if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
-        flags.StartDelay = static_cast<int32_t>(value);
+        // The atoi reading skips the blanks before the number and stops at those after it.
+        flags.StartDelay = plat::AtoiInt32(lower.substr(delay + 6));
     }
     return flags;
 }

@@ -25,6 +25,8 @@ public:
     virtual void LoadSettings() = 0;
     // Writes the shared settings and accounts; failures keep the old files and are silent.
     virtual void SaveSettings() = 0;
+    // The path of today's event log ("View Today's Log"); the file need not exist yet.
+    virtual std::string TodaysLogFile() = 0;
     // Where the last LoadSettings looked and whether it read a file.
     virtual CDataSource DataSource() const = 0;
     // The dial-up probe: 1 a connection is up, 0 none, negative the probe failed.

@@ -31,6 +31,40 @@ enum class EMessageKind {
     kExclamation,  // failures of the browser, the export, the editor
 };
 
+// The window's tool tips; the texts live in the string table (TipText gives the same words).
+enum class ETip {
+    kAccountList,  // "Double-Click to edit account."
+    kHide,         // "Hide this window."
+    kUpdateIdle,   // "Update Now" while no pass runs
+    kUpdateBusy,   // "Update Now" during a pass
+    kExit,         // "Exit Ulmeta."
+    kLogo,         // "Visit Orvex at " + the maker's home page
+    kOptions,      // "Open options window."
+};
+// The controls that carry a tip.
+enum class ETipControl { kAccountList, kHide, kUpdateNow, kExit, kLogo, kOptions };
+std::string TipText(ETip tip);
+
+// The items of the two pop-up menus, whatever their ids in a menu resource.
+enum class EMenuItem {
+    kDetails,        // tray
+    kCopyIpAddress,  // tray
+    kExit,           // tray
+    kEditAccount,    // account pop-up
+    kAddAccount,     // account pop-up
+    kDeleteAccount,  // account pop-up
+    kLastResponse,   // account pop-up
+};
+enum class EPopupMenu {
+    kTray,     // "Details", "Copy IP Address", a separator, "Exit"
+    kAccount,  // "Edit Account", "Add New Account", "Delete Account", "Last Service Response"
+};
+// How a pop-up menu is shown: its default (bold) item and the greyed ones; the rest are enabled.
+struct CPopupMenuState {
+    EMenuItem Default = EMenuItem::kDetails;
+    std::vector<EMenuItem> Greyed;
+};
+
 class IMainView {
 public:
     virtual ~IMainView() = default;
@@ -71,6 +105,19 @@ public:
     virtual bool RunAccountDialog(CAccount& account, bool isNew) = 0;
     // The keyboard focus goes to the account list.
     virtual void FocusAccountList() = 0;
+
+    // "Switch IP": enabled after the user edited the provided-address field, disabled again when
+    // the address is taken. ProvidedIpText is what the field holds now.
+    virtual void EnableSwitchIp(bool enable) = 0;
+    virtual std::string ProvidedIpText() = 0;
+    // The tip a control shows from now on.
+    virtual void SetToolTip(ETipControl control, ETip tip) = 0;
+    // Appends an item to the "&Help" menu (after the maker's address and "Check for &Upgrade");
+    // choosing it comes back as that command id.
+    virtual void AppendHelpItem(int command, const std::string& text) = 0;
+    // Shows a pop-up menu at the mouse position; returns when it is closed. The chosen item comes
+    // back as a command of the window.
+    virtual void ShowPopupMenu(EPopupMenu menu, const CPopupMenuState& state) = 0;
 
     // The selected row of the account list, or -1 when none is selected.
     virtual int SelectedRow() = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/IpText.h"
+#include "engine/ServerNames.h"
 #include "engine/ServiceTable.h"
 #include "engine/UpdateCycle.h"
 
@@ -19,6 +20,8 @@ const char* const kCaptionUpdateNow = "Update Now";
 const char* const kCaptionCancel = "Cancel";
 const char* const kCaptionStopping = "Stopping";
 const char* const kCaptionStartUpdating = "Start Updating";
+const char* const kBrowserFailedText = "Unable to open default browser.";
+const char* const kLogViewerFailedText = "Unable to open log file.";
 
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMsPerSecond = 1000;
@@ -26,6 +29,21 @@ constexpr int64_t kMsPerSecond = 1000;
 constexpr int64_t kStartCheckBaseSeconds = 10;
 
 }  // namespace
+
+std::string TipText(ETip tip) {
+    switch (tip) {
+    case ETip::kAccountList: return "Double-Click to edit account.";
+    case ETip::kHide: return "Hide this window.";
+    case ETip::kUpdateIdle:
+        return "Detect current IP address and update all the accounts even if IP did not change.";
+    case ETip::kUpdateBusy:
+        return "Press the button to cancel current IP detection or account update process.";
+    case ETip::kExit: return "Exit Ulmeta.";
+    case ETip::kLogo: return std::string("Visit Orvex at ") + kHomePageUrl;
+    case ETip::kOptions: return "Open options window.";
+    }
+    return std::string();
+}
 
 uint32_t ClampTimerPeriod(int64_t periodMs) {
     if (periodMs < 0) return 0;
@@ -45,6 +63,15 @@ void CMainWindow::SetCommandLine(const CCommandLine& flags) {
 
 void CMainWindow::Startup() {
     State.ServiceTable = BuildServiceTable();
+    // Every provider also gets an item of the Help menu that opens its home page.
+    for (const CServiceDef& row : State.ServiceTable)
+        View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
+    View.SetToolTip(ETipControl::kAccountList, ETip::kAccountList);
+    View.SetToolTip(ETipControl::kHide, ETip::kHide);
+    View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
+    View.SetToolTip(ETipControl::kExit, ETip::kExit);
+    View.SetToolTip(ETipControl::kLogo, ETip::kLogo);
+    View.SetToolTip(ETipControl::kOptions, ETip::kOptions);
 
     State.DialogOpen = false;
     State.ManualRequested = false;
@@ -212,15 +239,19 @@ void CMainWindow::StartPass() {
     if (!State.Offline) ArmCheckTimer(IntervalPeriodMs());
 }
 
-void CMainWindow::OnBeginEnd(int begin) {
-    if (begin) {
+void CMainWindow::OnBeginEnd(EPassEdge edge) {
+    if (edge != kPassEnded) {
         if (!State.Offline) View.ShowDetecting();
         State.Idle = false;
         View.EnablePassControls(false);
+        ProvidedEdited = false;
         View.SetUpdateCaption(kCaptionCancel);
+        View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateBusy);
         return;
     }
     View.EnablePassControls(true);
+    ProvidedEdited = false;  // "Switch IP" stays disabled until the next edit
+    View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
     State.Idle = true;
     PassRan = true;
     PassOutcome = PassConfirmedEverything();
@@ -235,16 +266,14 @@ void CMainWindow::OnBeginEnd(int begin) {
 
 bool CMainWindow::PassConfirmedEverything() const {
     std::lock_guard<std::mutex> lock(State.Mutex);
-    if (!PassWasOffline &&
-        State.Settings.Record.DetectionStatus.find("OK.") == std::string::npos)
-        return false;
+    if (!PassWasOffline && !State.DetectionOk) return false;
     for (size_t row = 0; row < State.Accounts.size(); ++row) {
         const CAccount& account = State.Accounts[row];
         if (!account.Active) continue;
         if (PassWasOffline) {
             // Only an answer of this pass counts: an old "Set offline." text proves nothing.
             const bool done = row < RowsDone.size() && RowsDone[row];
-            if (!done || account.StatusText.find(" Set offline. ") == std::string::npos) return false;
+            if (!done || account.LastOutcome != EUpdateOutcome::kSetOffline) return false;
         } else if (account.StatusCode != kStatusUpToDate) {
             return false;
         }
@@ -271,7 +300,7 @@ void CMainWindow::OnRowIcon(int row, int image) {
 
 void CMainWindow::OnWorkerMessage(const CWorkerMessage& message) {
     switch (message.Kind) {
-    case EWorkerMessage::kBeginEnd: OnBeginEnd(message.Value); break;
+    case EWorkerMessage::kBeginEnd: OnBeginEnd(static_cast<EPassEdge>(message.Value)); break;
     case EWorkerMessage::kUpdateDisplay: OnUpdateDisplay(message.Value); break;
     case EWorkerMessage::kRowText: OnRowText(message.Row, message.Text); break;
     case EWorkerMessage::kRowIcon: OnRowIcon(message.Row, message.Value); break;
@@ -372,6 +401,7 @@ void CMainWindow::OnOptions() {
         Services.SaveSettings();
         UpdateDisplay(1);
         View.ChooseAddressControls(copy.Record.DetectionMethod);
+        ProvidedEdited = false;  // "Switch IP" starts disabled again
     }
     State.DialogOpen = false;
 }
@@ -414,6 +444,7 @@ void CMainWindow::OnAddAccount() {
     CAccount account = NewAccountTemplate();
     if (View.RunAccountDialog(account, true)) {
         if (!account.Active) ResetAccountStatus(account);
+        account.ReleaseHold();  // what the user entered is tried again by the automatic checks
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Accounts.push_back(account);
@@ -440,6 +471,7 @@ void CMainWindow::OnEditAccount() {
     }
     if (View.RunAccountDialog(copy, false)) {
         ResetAccountStatus(copy);
+        copy.ReleaseHold();  // what the user entered is tried again by the automatic checks
         {
             // No pass can have started while the dialog was open (DialogOpen), so the row is
             // still the one that was edited.
@@ -488,6 +520,74 @@ void CMainWindow::OnHide() {
 
 void CMainWindow::OnShow() {
     View.ShowNormal();
+}
+
+void CMainWindow::OnTrayRightClick() {
+    CPopupMenuState menu;
+    menu.Default = EMenuItem::kDetails;
+    if (!State.Idle) menu.Greyed = {EMenuItem::kExit};
+    View.ShowPopupMenu(EPopupMenu::kTray, menu);
+}
+
+void CMainWindow::OnTrayDoubleClick() {
+    View.ShowNormal();
+    View.BringToFront();
+}
+
+void CMainWindow::OnAccountListRightClick() {
+    CPopupMenuState menu;
+    menu.Default = EMenuItem::kEditAccount;
+    const bool idle = State.Idle;
+    if (View.SelectedRow() < 0 || !idle)
+        menu.Greyed = {EMenuItem::kEditAccount, EMenuItem::kDeleteAccount, EMenuItem::kLastResponse};
+    if (!idle) menu.Greyed.push_back(EMenuItem::kAddAccount);
+    View.ShowPopupMenu(EPopupMenu::kAccount, menu);
+}
+
+void CMainWindow::OnAccountDoubleClick(int row) {
+    if (row < 0) return;
+    OnEditAccount();
+}
+
+void CMainWindow::OnProvidedIpEdited() {
+    if (ShutDown || !State.Idle) return;
+    ProvidedEdited = true;
+    View.EnableSwitchIp(true);
+}
+
+void CMainWindow::OnSwitchIp() {
+    if (ShutDown || !State.Idle || !ProvidedEdited) return;
+    std::string text = View.ProvidedIpText();
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    const uint32_t address = ParseDottedQuad(text);
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings.Record.ProvidedIP = address;
+    }
+    ProvidedEdited = false;
+    View.EnableSwitchIp(false);
+}
+
+void CMainWindow::OnHomePage() {
+    if (!View.OpenWithShell(kHomePageUrl, ""))
+        View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
+}
+
+bool CMainWindow::OpenProviderHomePage(int command) {
+    const int id = command - kProviderCommandBase;
+    if (id < 1 || static_cast<size_t>(id) > State.ServiceTable.size()) return false;
+    const CServiceDef row = FindService(State.ServiceTable, id);
+    if (!View.OpenWithShell(row.HomePage, ""))
+        View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
+    return true;
+}
+
+void CMainWindow::OnViewTodaysLog() {
+    const std::string file = Services.TodaysLogFile();
+    const bool opened = LogViewer.empty() ? View.OpenWithShell(file, "") : View.OpenWithShell(LogViewer, file);
+    if (!opened) View.ShowMessage(kLogViewerFailedText, EMessageKind::kExclamation);
 }
 
 void CMainWindow::OnCopyIpAddress() {

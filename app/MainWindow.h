@@ -70,7 +70,7 @@ public:
     void OnStartupTimer();
 
     // The worker's messages, in the order they arrive.
-    void OnBeginEnd(int begin);
+    void OnBeginEnd(EPassEdge edge);
     void OnUpdateDisplay(int mode);
     void OnRowText(int row, const std::string& text);
     void OnRowIcon(int row, int image);
@@ -90,6 +90,24 @@ public:
     void OnCheckUpgrade();     // "Check for &Upgrade" (i13)
     void OnHide();
     void OnShow();          // tray "Details"
+    // The tray icon's mouse: the right button shows its menu; a double click shows the window on top.
+    void OnTrayRightClick();
+    void OnTrayDoubleClick();
+    // The account list: a right click shows the account pop-up; a double click on a row is the
+    // edit command (row -1: the click hit no row).
+    void OnAccountListRightClick();
+    void OnAccountDoubleClick(int row);
+    // The user changed the provided-address field; "Switch IP" takes its address.
+    void OnProvidedIpEdited();
+    void OnSwitchIp();
+    void OnHomePage();       // the Help item with the maker's address, the logo
+    void OnViewTodaysLog();  // "&View Today's Log"
+    // A provider item of the Help menu, command kProviderCommandBase + provider id: opens that
+    // provider's home page; true when the id is one of them (handled, whatever the outcome).
+    bool OpenProviderHomePage(int command);
+    // The program that opens the day's log with its path as the one parameter ("notepad.exe" by
+    // default); empty hands the log file itself to the system.
+    void SetLogViewer(const std::string& program) { LogViewer = program; }
     void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form
     void OnEndSession();    // the user's session ends (or the native program got SIGINT/SIGTERM)
     void Shutdown();
@@ -123,6 +141,8 @@ private:
     const plat::IClock& Clock;
 
     CCommandLine CommandLine;
+    std::string LogViewer = "notepad.exe";
+    bool ProvidedEdited = false; // the user changed the provided address since it was last taken
     bool QuickIgnoresFirstRun = false;
     bool DialUpNotice = false;   // the "not connected" notice was logged in this disconnected spell
     bool ShutDown = false;

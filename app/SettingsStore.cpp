@@ -1,8 +1,11 @@
 // app/SettingsStore.cpp — the settings store's value operations over a backend.
 #include "app/SettingsStore.h"
 
-#include <cstdint>
-#include <limits>
+#include "platform/PlainText.h"
+
+namespace {
+const char* const kBackOffName = "ProviderBackOff";
+}
 
 std::string CSettingsStore::ReadString(const std::string& name,
                                        const std::string& defaultValue) const {
@@ -11,26 +14,8 @@ std::string CSettingsStore::ReadString(const std::string& name,
     return value.empty() ? defaultValue : value;
 }
 
-int32_t AtoiText(const std::string& text) {
-    size_t i = 0;
-    // The blanks atoi skips: space and the C locale's other white space.
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t magnitude = 0;
-    // Past this the result is clamped anyway; stopping keeps the sum from overflowing.
-    const int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit) magnitude = limit;
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
 int32_t CSettingsStore::ReadInt(const std::string& name, int32_t defaultValue) const {
-    return AtoiText(ReadString(name, std::to_string(defaultValue)));
+    return plat::AtoiInt32(ReadString(name, std::to_string(defaultValue)));
 }
 
 void CSettingsStore::WriteString(const std::string& name, const std::string& value) {
@@ -44,6 +29,7 @@ void CSettingsStore::WriteInt(const std::string& name, int32_t value) {
 }
 
 void CSettingsStore::ReadStoreValues(StoreValues& values) const {
+    const plat::CSettingsBatch batch(Backend);
     const StoreValues defaults;
     values.SMTPServer = ReadString("SMTPServer", defaults.SMTPServer);
     values.Email = ReadString("Email", defaults.Email);
@@ -58,6 +44,7 @@ void CSettingsStore::ReadStoreValues(StoreValues& values) const {
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
+    const plat::CSettingsBatch batch(Backend);
     WriteInt("PID", programId);
     WriteString("SMTPServer", values.SMTPServer);
     WriteString("Email", values.Email);
@@ -69,4 +56,34 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteString("CustomURL", values.CustomURL);
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
+}
+
+std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {
+    std::map<int32_t, int64_t> backOffs;
+    const std::string text = ReadString(kBackOffName, "");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(at, end - at);
+        const size_t colon = entry.find(':');
+        if (colon != std::string::npos) {
+            const int32_t id = plat::AtoiInt32(entry.substr(0, colon));
+            const long long until = plat::AtoiPrefix(entry.substr(colon + 1));
+            if (id > 0 && until > 0) backOffs[id] = static_cast<int64_t>(until);
+        }
+        at = end + 1;
+    }
+    return backOffs;
+}
+
+void CSettingsStore::WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now) {
+    std::string text;
+    for (const auto& entry : backOffs) {
+        if (entry.second <= now) continue;
+        if (!text.empty()) text += ",";
+        text += std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+    }
+    if (text.empty() && ReadString(kBackOffName, "").empty()) return;
+    WriteString(kBackOffName, text);
 }

@@ -3,6 +3,7 @@
 // safe for both at once because the backend is.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/Settings.h"
@@ -26,12 +27,20 @@ public:
     // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly" into values; each
     // absent or empty one takes the StoreValues default.
     void ReadStoreValues(StoreValues& values) const;
-    // Writes "PID" = programId, then the ten values in the order above.
+    // Writes "PID" = programId, then the ten values in the order above, as one batch.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
+
+    // A batch of the backend for as long as the returned object lives: a settings file is read
+    // once and written once for all the values in it (auto batch = store.Batch();).
+    plat::CSettingsBatch Batch() { return plat::CSettingsBatch(Backend); }
+
+    // "ProviderBackOff": the providers in trouble as "id:until" entries joined by "," (until in
+    // seconds since 1970). Entries that cannot be read are skipped.
+    std::map<int32_t, int64_t> ReadBackOffs() const;
+    // Writes the entries still running at now; writes nothing when there are none and none are
+    // stored, so an installation that never met a provider in trouble has no such value.
+    void WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now);
 
 private:
     plat::ISettingsBackend& Backend;
 };
-
-// The atoi reading of a text (exposed for tests and for the values the worker reads).
-int32_t AtoiText(const std::string& text);

@@ -4,12 +4,14 @@
 #pragma once
 #include <string>
 
-// Icon states of Modify: 1 every account up to date, 2 none, 3 some; any other value keeps the icon.
+#include "engine/PassHost.h"
+
+// Modify with a value outside ETrayState keeps the icon and changes only the tip.
 class ITray {
 public:
     virtual ~ITray() = default;
     virtual void Add(const std::string& tip) = 0;              // the application icon with this tip
-    virtual void Modify(int state, const std::string& tip) = 0;
+    virtual void Modify(ETrayState state, const std::string& tip) = 0;
     virtual void Remove() = 0;
 };
 

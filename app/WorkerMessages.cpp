@@ -54,8 +54,8 @@ uint32_t MessageFor(EWorkerMessage kind) {
 
 }  // namespace
 
-bool PostBeginEnd(IWorkerPost& road, int begin) {
-    return PostNew(road, EWorkerMessage::kBeginEnd, 0, begin, std::string());
+bool PostBeginEnd(IWorkerPost& road, EPassEdge edge) {
+    return PostNew(road, EWorkerMessage::kBeginEnd, 0, edge, std::string());
 }
 
 bool PostUpdateDisplay(IWorkerPost& road, int mode) {

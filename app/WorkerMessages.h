@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/PassHost.h"
 #include "platform/WindowMessages.h"
 
 // Registered names; every running copy gets the same numbers for them.
@@ -32,7 +33,7 @@ struct CRegisteredMessages {
 const CRegisteredMessages& RegisteredMessages();
 
 enum class EWorkerMessage {
-    kBeginEnd,       // Value: 1 the pass has begun, 0 it has ended
+    kBeginEnd,       // Value: an EPassEdge
     kUpdateDisplay,  // Value: 1 refresh the status fields, 0 rebuild the list and refresh all
     kRowText,        // Row's "Status" column gets Text
     kRowIcon,        // Row's image becomes Value (the account's StatusCode)
@@ -57,7 +58,7 @@ public:
 };
 
 // The four posts of a pass. Results are only for tests: the pass does not look at them.
-bool PostBeginEnd(IWorkerPost& road, int begin);
+bool PostBeginEnd(IWorkerPost& road, EPassEdge edge);
 bool PostUpdateDisplay(IWorkerPost& road, int mode);
 bool PostRowText(IWorkerPost& road, int row, const std::string& text);
 bool PostRowIcon(IWorkerPost& road, int row, int image);

@@ -13,9 +13,21 @@ enum EAccountStatus : int32_t {
     kStatusInactive = 3,
 };
 
+// What the last update request of this run made of an account; never saved. The status text says
+// the same to the user.
+enum class EUpdateOutcome {
+    kNone,        // no request since start-up
+    kConfirmed,   // confirmed outside offline mode (" Success. ")
+    kSetOffline,  // confirmed in an offline pass (" Set offline. ")
+    kFailed,      // the fetch failed or no marker confirmed it
+    kRefused,     // refused for good (wrong password, unknown host, ...): the account is held
+    kProviderTrouble,  // the provider asked clients to wait
+};
+
 class CAccount {
 public:
     std::string LastResponse;  // upper-cased reply of the last request since start-up; never saved
+    EUpdateOutcome LastOutcome = EUpdateOutcome::kNone;  // never saved
     std::string HostName;      // without suffix; equals UserName when the provider has no own host names
     int32_t StatusCode = kStatusUnknown;
     int32_t ServiceId = 1;     // provider id, 1 to 11
@@ -24,4 +36,19 @@ public:
     std::string UserName;
     int32_t Active = 1;
     int32_t SuffixIndex = 0;   // position in the provider's HostSuffixes
+
+    // The provider refused the last request for good: automatic passes leave the account out
+    // until the user edits it or asks for "Update Now". Set with the refusal's status text, which
+    // is how the accounts file keeps it.
+    bool Held = false;
+    bool HoldNoticeLogged = false;  // the first pass that left it out said so; never saved
+
+    // Whether automatic passes leave the account out. An account the user changed (status
+    // unknown or inactive) is never held.
+    bool IsHeld() const { return Held && StatusCode == kStatusNotConfirmed; }
+    // Ends the hold: for every place that puts an account the user edited into the list.
+    void ReleaseHold() {
+        Held = false;
+        HoldNoticeLogged = false;
+    }
 };

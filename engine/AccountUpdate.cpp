@@ -2,23 +2,24 @@
 #include "engine/AccountUpdate.h"
 
 #include "engine/IpText.h"
+#include "engine/ReplyClass.h"
 
 namespace {
 
 // Provider updates may take a while on a busy provider.
 constexpr uint32_t kUpdateTimeoutMs = 30000;
-const char kStampPattern[] = "%b %d, %Y %I:%M %p:";
-
 }  // namespace
 
-void UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
+const char* const kAccountStampPattern = "%b %d, %Y %I:%M %p:";
+
+EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
     CEngineState& state = context.State;
     const bool offline = state.Offline.load();
     CAccount account;
     uint32_t address = 0;
     {
         std::lock_guard<std::mutex> lock(state.Mutex);
-        if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return;
+        if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return EUpdateOutcome::kNone;
         account = state.Accounts[static_cast<size_t>(row)];
         address = offline ? state.Settings.Record.OfflineIP : state.Settings.Record.LastIP;
     }
@@ -35,29 +36,46 @@ void UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
-    const std::string stamp = plat::FormatLocalTime(kStampPattern, now);
+    const std::string stamp = plat::FormatLocalTime(kAccountStampPattern, now);
     const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
 
     std::string statusText;
+    account.LastOutcome = EUpdateOutcome::kFailed;
+    const CReplyVerdict verdict = result == kFetchOk ? ClassifyReply(service, reply) : CReplyVerdict();
     if (result != kFetchOk) {
         statusText = stamp + " Failure. " + FetchErrorText(result);
         const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
-    } else if (service.CheckReply(reply).find("OK") != std::string::npos) {
+    } else if (verdict.Class == EReplyClass::kConfirmed) {
         if (offline) {
             statusText = stamp + " Set offline. ";
+            account.LastOutcome = EUpdateOutcome::kSetOffline;
         } else {
             statusText = stamp + " Success. ";
             account.StatusCode = kStatusUpToDate;
+            account.LastOutcome = EUpdateOutcome::kConfirmed;
         }
         ++totals.UpCount;
     } else {
-        statusText = stamp + " Failure. Unable to confirm update.";
+        // The log and the mail read as for any unconfirmed update; the status text says more.
+        if (verdict.Class == EReplyClass::kRefused) {
+            statusText = stamp + RefusedStatusText(verdict);
+            account.LastOutcome = EUpdateOutcome::kRefused;
+        } else if (verdict.Class == EReplyClass::kProviderTrouble) {
+            statusText = stamp + TroubleStatusText(verdict);
+            account.LastOutcome = EUpdateOutcome::kProviderTrouble;
+        } else {
+            statusText = stamp + " Failure. Unable to confirm update.";
+        }
         const std::string line = fullHost + ": " + " Failure. Unable to confirm update.";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
     }
+    // Held exactly while the status text is a refusal's: the accounts file keeps the hold that way.
+    const bool refused = account.LastOutcome == EUpdateOutcome::kRefused;
+    if (refused != account.Held) account.ReleaseHold();
+    account.Held = refused;
 
     context.Host.PostRowIcon(row, account.StatusCode);
     context.Host.PostRowText(row, statusText);
@@ -65,4 +83,5 @@ void UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
 
     std::lock_guard<std::mutex> lock(state.Mutex);
     if (static_cast<size_t>(row) < state.Accounts.size()) state.Accounts[static_cast<size_t>(row)] = account;
+    return account.LastOutcome;
 }

@@ -18,7 +18,6 @@ constexpr uint32_t kExternalTimeoutMs = 15000;
 constexpr uint32_t kCustomTimeoutMs = 20000;
 
 const char* const kStatusPrefixPattern = "%I:%M %p: ";
-const char* const kMailStampPattern = "%I:%M %p %Z on %d %B %Y";
 const char* const kStatusOk = "OK.";
 
 struct CMethodTexts {
@@ -48,12 +47,6 @@ std::string FillOne(const std::string& format, const std::string& value) {
     return format.substr(0, at) + value + format.substr(at + 2);
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 CSettings Snapshot(const CEngineState& state) {
     std::lock_guard<std::mutex> lock(state.Mutex);
     return state.Settings;
@@ -64,13 +57,13 @@ void SetDetectionStatus(CEngineState& state, const std::string& status) {
     state.Settings.Record.DetectionStatus = status;
 }
 
-int ReportFailure(CPassContext& context, const CMethodTexts& texts, bool notifyError) {
+EDetectResult ReportFailure(CPassContext& context, const CMethodTexts& texts, bool notifyError) {
     const int64_t now = context.Clock.Now();
     context.Host.WriteLog(texts.FailureLog);
     SetDetectionStatus(context.State, plat::FormatLocalTime(kStatusPrefixPattern, now) + texts.FailureStatus);
     if (notifyError)
         context.Host.SendNotificationMail(texts.FailureStatus,
-                                          FillOne(texts.FailureMail, plat::FormatLocalTime(kMailStampPattern, now)));
+                                          FillOne(texts.FailureMail, NoticeStamp(now)));
     return kDetectFailed;
 }
 
@@ -88,7 +81,7 @@ bool RecordAddress(CPassContext& context, uint32_t address, int64_t now) {
     return changed;
 }
 
-int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t address, const CSettings& settings) {
+EDetectResult JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t address, const CSettings& settings) {
     if (address == 0) return ReportFailure(context, texts, settings.Store.NotifyError != 0);
     const int64_t now = context.Clock.Now();
     if (address == settings.Record.LastIP) {
@@ -101,7 +94,7 @@ int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t add
     if (settings.Store.NotifyIP != 0) {
         context.Host.SendNotificationMail("IP Changed: " + addressText,
                                           "IP address change detected at " +
-                                              plat::FormatLocalTime(kMailStampPattern, now) + ".\nNew IP: " +
+                                              NoticeStamp(now) + ".\nNew IP: " +
                                               addressText + ".\n");
     }
     return kDetectChanged;
@@ -110,7 +103,7 @@ int JudgeDetected(CPassContext& context, const CMethodTexts& texts, uint32_t add
 // Method 3. The typed address goes through the same "OK." gate and change stamp as a detected
 // one, so a new installation using it updates its accounts; it never mails a change, since the
 // user chose the address.
-int UseProvidedIp(CPassContext& context, const CSettings& settings) {
+EDetectResult UseProvidedIp(CPassContext& context, const CSettings& settings) {
     const uint32_t provided = settings.Record.ProvidedIP;
     if (provided == 0) return ReportFailure(context, kProvidedTexts, settings.Store.NotifyError != 0);
     context.Host.WriteLog("Using provided IP " + IpToText(provided));
@@ -124,7 +117,7 @@ void FetchProgramId(CPassContext& context) {
         std::lock_guard<std::mutex> lock(context.State.Mutex);
         if (context.State.Settings.Record.ProgramID != 0) return;
     }
-    const std::string url = ReplaceAll(context.Servers.MakerWebServer + "/ulmeta/getid.asp?New=Yes&Ver=%VER%",
+    const std::string url = plat::ReplaceAll(context.Servers.MakerWebServer + "/ulmeta/getid.asp?New=Yes&Ver=%VER%",
                                        "%VER%", context.VersionString);
     std::string reply;
     if (FetchPage(context.FetchSettings(), url, reply, kProgramIdTimeoutMs) != kFetchOk) return;
@@ -184,7 +177,7 @@ uint32_t DetectExternalIp(CPassContext& context) {
     int result = kFetchOk;
     bool judge = false;
     for (const std::string& page : pages) {
-        const std::string url = ReplaceAll(page + pid, "%VER%", context.VersionString);
+        const std::string url = plat::ReplaceAll(page + pid, "%VER%", context.VersionString);
         result = FetchPage(fetch, url, reply, errorText, kExternalTimeoutMs, true, true);
         if (context.State.CancelRequested.load()) {
             judge = true;
@@ -230,7 +223,7 @@ uint32_t DetectCustomIp(CPassContext& context) {
     return ParseDottedQuad(found[static_cast<size_t>(position)]);
 }
 
-int DetectIp(CPassContext& context) {
+EDetectResult DetectIp(CPassContext& context) {
     FetchProgramId(context);
     const CSettings settings = Snapshot(context.State);
     switch (settings.Record.DetectionMethod) {

@@ -10,20 +10,25 @@
 #include "engine/PassContext.h"
 
 // Results of DetectIp.
-constexpr int kDetectChanged = 1;
-constexpr int kDetectUnchanged = 0;
-constexpr int kDetectFailed = -1;
+enum EDetectResult : int {
+    kDetectFailed = -1,
+    kDetectUnchanged = 0,
+    kDetectChanged = 1,
+};
 
-// Detection methods (SettingsRecord::DetectionMethod).
-constexpr int32_t kMethodLocal = 1;
-constexpr int32_t kMethodExternal = 2;
-constexpr int32_t kMethodProvided = 3;
-constexpr int32_t kMethodCustom = 4;
+// Detection methods, as SettingsRecord::DetectionMethod stores them.
+enum EDetectionMethod : int32_t {
+    kMethodLocal = 1,
+    kMethodExternal = 2,
+    kMethodProvided = 3,
+    kMethodCustom = 4,
+};
 
 // Finds the address by the chosen method and compares it with LastIP. Writes LastIP,
 // LastChangeTime, DetectionStatus and ProgramID under the state's lock, logs and mails through
-// the host. 1 changed, 0 unchanged, -1 failed (LastIP and LastChangeTime then stay as they were).
-int DetectIp(CPassContext& context);
+// the host. On kDetectFailed LastIP and LastChangeTime stay as they were; every other result
+// wrote the "OK." status.
+EDetectResult DetectIp(CPassContext& context);
 
 // Asks the maker's server for an installation id when ProgramID is 0. A failed fetch or a reply
 // without the id leaves ProgramID at 0, so the next pass asks again. Nothing is reported.

@@ -6,6 +6,8 @@
 // finish."), so the worker's view of them is stable for the length of a pass.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ struct CEngineState {
     CSettings Settings;                      // guarded by Mutex
     std::vector<CAccount> Accounts;          // guarded by Mutex
     std::vector<std::string> FoundAddresses; // guarded by Mutex; filled by ScanPageAddresses
+    // Providers in trouble: provider id and the time (seconds since 1970) before which automatic
+    // passes send their rows nothing. Guarded by Mutex; the settings store keeps it between runs.
+    std::map<int32_t, int64_t> BackOffs;
+    // The back-offs whose leaving-out was logged in this run (provider id and its time). Guarded by Mutex.
+    std::map<int32_t, int64_t> BackOffNotices;
 
     CServiceTable ServiceTable;              // built once before any pass; read-only afterwards
 
@@ -30,4 +37,7 @@ struct CEngineState {
     std::atomic<bool> DialogOpen{false};
     std::atomic<bool> QuickMode{false};
     std::atomic<bool> QuickOff{false};
+    // The detection of the latest online pass found an address, so its update step ran. Written
+    // by the worker before its end message; the DetectionStatus text shows the same to the user.
+    std::atomic<bool> DetectionOk{false};
 };

@@ -9,12 +9,8 @@ std::string IpToText(uint32_t address) {
 }
 
 uint32_t ParseDottedQuad(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && plat::IsBlank(text[first])) ++first;
-    while (last > first && plat::IsBlank(text[last - 1])) --last;
-    if (first == last) return 0;
-    const std::string s = text.substr(first, last - first);
+    const std::string s = plat::TrimBlanks(text);
+    if (s.empty()) return 0;
 
     size_t dots[3];
     size_t from = 0;

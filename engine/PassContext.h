@@ -18,7 +18,7 @@ struct CPassContext {
     plat::ISocketApi& Sockets;
     CServerNames Servers = DefaultServerNames();
     uint32_t TimeoutCapMs = 0;  // tests shorten every network time-out with it; 0 keeps them
-    std::string VersionString = ULMETA_VERSION_TEXT;
+    std::string VersionString{};  // the product version, four dotted numbers; set by whoever builds it
 
     // The proxy settings of the moment (read under the state's lock), the sockets and the cap.
     CFetchSettings FetchSettings() const {

@@ -5,17 +5,37 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Clock.h"
+
+// The time stamp inside the notices' texts: the local time at when as "%I:%M %p %Z on %d %B %Y".
+inline std::string NoticeStamp(int64_t when) {
+    return plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", when);
+}
+
+// The two edges of a pass, as the begin/end message carries them.
+enum EPassEdge : int {
+    kPassEnded = 0,
+    kPassBegun = 1,
+};
+
+// The tray icon a pass's outcome asks for; any other value leaves the icon and changes the tip.
+enum ETrayState : int {
+    kTrayAllUpToDate = 1,   // every account is up to date
+    kTrayNoneUpToDate = 2,  // none is (also with no accounts)
+    kTraySomeUpToDate = 3,  // some but not all
+};
+
 class IPassHost {
 public:
     virtual ~IPassHost() = default;
     virtual void WriteLog(const std::string& message) = 0;
     // The worker's messages to the window, in the order the pass posts them.
-    virtual void PostBeginEnd(int begin) = 0;          // 1 the pass begins, 0 it ends
+    virtual void PostBeginEnd(EPassEdge edge) = 0;
     virtual void PostUpdateDisplay(int mode) = 0;      // 1 refresh the fields, 0 rebuild the list
     virtual void PostRowText(int row, const std::string& text) = 0;
     virtual void PostRowIcon(int row, int image) = 0;
-    // Tray outcome at the end of the update step: state 1 all, 2 none, 3 some up to date.
-    virtual void SetTrayIcon(int state, const std::string& tip) = 0;
+    // Tray outcome at the end of the update step.
+    virtual void SetTrayIcon(ETrayState state, const std::string& tip) = 0;
     // One notice to the configured address; blocks for the mail dialogue; failures are logged.
     virtual void SendNotificationMail(const std::string& subject, const std::string& text) = 0;
     // "LastUpdate" of the settings store (seconds since 1970; 0 when absent).

@@ -2,6 +2,7 @@
 #include "engine/ServiceDef.h"
 
 #include "engine/UrlEscape.h"
+#include "platform/PlainText.h"
 #include "platform/Text.h"
 
 const char* const kCustomSuffix = " <-- Custom";
@@ -11,6 +12,7 @@ void CServiceDef::Reset() {
     UrlTemplate.clear();
     OwnHostName = 0;
     Id = 0;
+    Dialect = EReplyDialect::kOwn;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }
@@ -30,25 +32,11 @@ std::string CServiceDef::SuffixAt(int position, bool blankCustom) const {
     return suffix;
 }
 
-std::string CServiceDef::CheckReply(const std::string& reply) const {
+bool CServiceDef::CheckReply(const std::string& reply) const {
     for (const std::string& marker : ReplyMarkers)
-        if (reply.find(marker) != std::string::npos) return "OK";
-    return "ERROR";
+        if (reply.find(marker) != std::string::npos) return true;
+    return false;
 }
-
-namespace {
-
-// Replaces every occurrence from left to right; the search goes on after each inserted value, so
-// a value is never searched for the placeholder it replaced.
-void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    size_t at = 0;
-    while ((at = text.find(placeholder, at)) != std::string::npos) {
-        text.replace(at, placeholder.size(), value);
-        at += value.size();
-    }
-}
-
-}  // namespace
 
 std::string CServiceDef::ExpandTemplate(const std::string& user, const std::string& password,
                                         const std::string& address, const std::string& host,
@@ -57,13 +45,13 @@ std::string CServiceDef::ExpandTemplate(const std::string& user, const std::stri
     std::string url = UrlTemplate;
     // The order matters: later steps see what earlier ones inserted, and "%HOST%" cannot match
     // inside "%HOSTEND%".
-    ReplaceAll(url, "%UID%", UrlEscape(user));
-    ReplaceAll(url, "%PASS%", UrlEscape(password));
-    ReplaceAll(url, "%NEUID%", user);
-    ReplaceAll(url, "%NEPASS%", password);
-    ReplaceAll(url, "%IP%", address);
-    ReplaceAll(url, "%HOST%", host);
-    ReplaceAll(url, "%HOSTEND%", suffix);
-    ReplaceAll(url, "%OSTEND%", suffix.empty() ? std::string() : suffix.substr(1));
+    url = plat::ReplaceAll(std::move(url), "%UID%", UrlEscape(user));
+    url = plat::ReplaceAll(std::move(url), "%PASS%", UrlEscape(password));
+    url = plat::ReplaceAll(std::move(url), "%NEUID%", user);
+    url = plat::ReplaceAll(std::move(url), "%NEPASS%", password);
+    url = plat::ReplaceAll(std::move(url), "%IP%", address);
+    url = plat::ReplaceAll(std::move(url), "%HOST%", host);
+    url = plat::ReplaceAll(std::move(url), "%HOSTEND%", suffix);
+    url = plat::ReplaceAll(std::move(url), "%OSTEND%", suffix.empty() ? std::string() : suffix.substr(1));
     return url;
 }

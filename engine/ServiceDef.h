@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// How a provider's replies speak beyond its markers.
+enum class EReplyDialect {
+    kOwn,        // texts of its own: only the markers and the HTTP status are read
+    kGoodNochg,  // the common "good"/"nochg" return codes, one per line of the body
+};
+
 class CServiceDef {
 public:
     std::string HomePage;
@@ -14,6 +20,7 @@ public:
     std::string UrlTemplate;   // placeholders: see ExpandTemplate
     std::vector<std::string> ReplyMarkers;  // held in upper case
     std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
+    EReplyDialect Dialect = EReplyDialect::kOwn;
 
     // Empties everything but the home page, which the next row overwrites.
     void Reset();
@@ -25,8 +32,8 @@ public:
     std::string SuffixAt(int position, bool blankCustom) const;
     int SuffixCount() const { return static_cast<int>(HostSuffixes.size()); }
 
-    // "OK" when any marker occurs anywhere in the (upper-cased) reply, otherwise "ERROR".
-    std::string CheckReply(const std::string& reply) const;
+    // True when any marker occurs anywhere in the (upper-cased) reply: the update is confirmed.
+    bool CheckReply(const std::string& reply) const;
     // The update URL of an account: the template with its placeholders replaced in their fixed order.
     std::string ExpandTemplate(const std::string& user, const std::string& password,
                                const std::string& address, const std::string& host,

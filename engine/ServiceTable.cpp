@@ -15,8 +15,12 @@ struct CServiceRow {
     const char* UrlTemplate;
     std::vector<const char*> Markers;   // as written; AddMarker upper-cases them
     std::vector<const char*> Suffixes;  // the first is the provider's own domain or a zone under it
+    EReplyDialect Dialect = EReplyDialect::kOwn;
 };
 
+// Only row 3 speaks the common "good"/"nochg" dialect (its /nic/update request and both markers
+// are that dialect's); the others answer in texts of their own (a status word, a response code,
+// a sentence on a page) whose failures say nothing more than "not confirmed".
 // Row 2 writes the provider's domain into the user part, every dot as "%2E", so that the user
 // name sent is "user.dynodns.net". Row 6 sends the suffix without its dot as "domain" (%OSTEND%).
 const CServiceRow kServiceRows[] = {
@@ -32,7 +36,8 @@ const CServiceRow kServiceRows[] = {
      "http://%UID%:%PASS%@members.dyndns.org/nic/update?hostname=%HOST%%HOSTEND%&myip=%IP%&wildcard=NOCHG",
      {"good", "nochg"},
      {".dyndns.org", ".dyndns.biz", ".dyndns.info", ".dyndns.tv", ".dyndns.ws", ".dnsalias.com",
-      ".dnsalias.net", ".dnsalias.org", ".homeip.net", ".homelinux.org"}},
+      ".dnsalias.net", ".dnsalias.org", ".homeip.net", ".homelinux.org"},
+     EReplyDialect::kGoodNochg},
     {4, "eyep.net", "http://www.eyep.net", 1,
      "http://update.eyep.net/update.php/%NEUID%/%NEPASS%/%HOST%%HOSTEND%/%IP%/",
      {"RETURN4"},
@@ -80,6 +85,7 @@ CServiceTable BuildServiceTable() {
         scratch.Name = row.Name;
         scratch.UrlTemplate = row.UrlTemplate;
         scratch.OwnHostName = row.OwnHostName;
+        scratch.Dialect = row.Dialect;
         for (const char* marker : row.Markers) scratch.AddMarker(marker);
         for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
         scratch.HomePage = row.HomePage;

@@ -8,16 +8,12 @@
 #include "engine/AccountUpdate.h"
 #include "engine/Detection.h"
 #include "engine/IpText.h"
+#include "engine/ReplyClass.h"
 #include "engine/UrlGuard.h"
 
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-
-// Tray states of the pass's outcome.
-constexpr int kTrayAllUpToDate = 1;
-constexpr int kTrayNoneUpToDate = 2;
-constexpr int kTraySomeUpToDate = 3;
 
 size_t AccountCount(const CEngineState& state) {
     std::lock_guard<std::mutex> lock(state.Mutex);
@@ -32,23 +28,103 @@ int32_t ClampCheckInterval(int32_t minutes) {
     return minutes;
 }
 
-void UpdatePass(CPassContext& context, bool force) {
+namespace {
+
+enum class EVisit {
+    kSend,      // the account's update request goes out
+    kUpToDate,  // inactive, or confirmed and not due: counts as up to date
+    kLeftOut,   // held, or its provider is in trouble: no request, not up to date
+};
+
+// What the pass does with one account, decided under the state's lock. Leaving an account out is
+// logged once: per hold, and per back-off of a provider. An account that was up to date but is
+// due (a forced pass) and left out for its provider's back-off becomes not confirmed, so that the
+// first check after the back-off sends it.
+struct CVisitDecision {
+    EVisit Visit = EVisit::kUpToDate;
+    int32_t ServiceId = 0;
+    std::string Notice;      // a log line, or empty
+    std::string WaitingText; // the row's new status text when it became not confirmed here
+};
+
+CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope scope, bool offline) {
     CEngineState& state = context.State;
+    CVisitDecision decision;
+    decision.ServiceId = account.ServiceId;
+    if (account.Active == 0 || (scope == EPassScope::kUnconfirmed && account.StatusCode == kStatusUpToDate))
+        return decision;
+    decision.Visit = EVisit::kSend;
+    if (scope == EPassScope::kUserRequested) return decision;
+
+    if (account.IsHeld()) {
+        decision.Visit = EVisit::kLeftOut;
+        if (!account.HoldNoticeLogged) {
+            account.HoldNoticeLogged = true;
+            decision.Notice = FullHostName(state.ServiceTable, account) +
+                              ": Left out of automatic updates: the provider refused it for good. Edit the "
+                              "account or use \"Update Now\" to try again.";
+        }
+        return decision;
+    }
+    // A back-off runs for at most its 30 minutes from now: a clock set back, or a hand-edited
+    // store, must not keep a provider away for longer.
+    const auto backOff = state.BackOffs.find(account.ServiceId);
+    const int64_t now = context.Clock.Now();
+    if (backOff == state.BackOffs.end() || now >= backOff->second ||
+        backOff->second - now > kProviderTroubleWaitSeconds)
+        return decision;
+    decision.Visit = EVisit::kLeftOut;
+    const std::string until = plat::FormatLocalTime("%I:%M %p", backOff->second);
+    auto& noticed = state.BackOffNotices[account.ServiceId];
+    if (noticed != backOff->second) {
+        noticed = backOff->second;
+        decision.Notice = FindService(state.ServiceTable, account.ServiceId).Name +
+                          ": Left out of automatic updates until " + until +
+                          ": the provider asked clients to wait.";
+    }
+    if (!offline && account.StatusCode == kStatusUpToDate) {
+        account.StatusCode = kStatusNotConfirmed;
+        account.StatusText = plat::FormatLocalTime(kAccountStampPattern, now) +
+                             " Waiting: the provider asked clients to wait. Next try after " + until + ".";
+        decision.WaitingText = account.StatusText;
+    }
+    return decision;
+}
+
+// A provider in trouble gets no automatic request for a while; a confirmation ends that at once.
+void NoteProviderOutcome(CPassContext& context, int32_t serviceId, EUpdateOutcome outcome) {
+    std::lock_guard<std::mutex> lock(context.State.Mutex);
+    if (outcome == EUpdateOutcome::kProviderTrouble)
+        context.State.BackOffs[serviceId] = context.Clock.Now() + kProviderTroubleWaitSeconds;
+    else if (outcome == EUpdateOutcome::kConfirmed || outcome == EUpdateOutcome::kSetOffline)
+        context.State.BackOffs.erase(serviceId);
+}
+
+}  // namespace
+
+void UpdatePass(CPassContext& context, EPassScope scope) {
+    CEngineState& state = context.State;
+    const bool offline = state.Offline.load();
     CPassTotals totals;
     if (!state.CancelRequested.load()) {
         // The list is counted afresh each round, as the pass reads it account by account.
         for (size_t i = 0;; ++i) {
-            bool visit;
+            CVisitDecision decision;
             {
                 std::lock_guard<std::mutex> lock(state.Mutex);
                 if (i >= state.Accounts.size()) break;
-                const CAccount& account = state.Accounts[i];
-                visit = (force || account.StatusCode != kStatusUpToDate) && account.Active != 0;
+                decision = DecideVisit(context, state.Accounts[i], scope, offline);
             }
-            if (visit)
-                UpdateAccount(context, static_cast<int>(i), totals);
-            else
-                ++totals.UpCount;  // inactive and confirmed accounts count as up to date
+            const int row = static_cast<int>(i);
+            if (!decision.Notice.empty()) context.Host.WriteLog(decision.Notice);
+            if (!decision.WaitingText.empty()) {
+                context.Host.PostRowIcon(row, kStatusNotConfirmed);
+                context.Host.PostRowText(row, decision.WaitingText);
+            }
+            if (decision.Visit == EVisit::kSend)
+                NoteProviderOutcome(context, decision.ServiceId, UpdateAccount(context, row, totals));
+            else if (decision.Visit == EVisit::kUpToDate)
+                ++totals.UpCount;
             // The account just handled is finished; later ones are neither visited nor counted.
             if (state.CancelRequested.load()) break;
         }
@@ -65,12 +141,12 @@ void UpdatePass(CPassContext& context, bool force) {
         context.Host.SendNotificationMail(
             "Error(s) while updating services.",
             "Following error(s) were detected at " +
-                plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", totals.LastStamp) + ":\n\n" + totals.ErrorDigest +
+                NoticeStamp(totals.LastStamp) + ":\n\n" + totals.ErrorDigest +
                 "\n");
     }
 
     const int accountCount = static_cast<int>(AccountCount(state));
-    int trayState = kTraySomeUpToDate;
+    ETrayState trayState = kTraySomeUpToDate;
     if (totals.UpCount == 0)
         trayState = kTrayNoneUpToDate;
     else if (totals.UpCount == accountCount)
@@ -92,9 +168,11 @@ void RunPassSteps(CPassContext& context) {
     if (state.Offline.load()) {
         // Every active account gets OfflineIP; no detection, no display refresh, and "LastUpdate"
         // stays, so the next online pass is judged by the last real full update.
-        UpdatePass(context, true);
+        UpdatePass(context, EPassScope::kEveryAccount);
     } else {
-        const int detected = DetectIp(context);
+        const EDetectResult detected = DetectIp(context);
+        const bool detectionOk = detected != kDetectFailed;
+        state.DetectionOk.store(detectionOk);
         bool force = detected == kDetectChanged;
         if (detected == kDetectUnchanged) {
             // Whole days, rounded toward zero: a "LastUpdate" in the future (the clock was set
@@ -107,20 +185,16 @@ void RunPassSteps(CPassContext& context) {
         }
         context.Host.PostUpdateDisplay(1);
 
-        bool detectionOk;
-        {
-            std::lock_guard<std::mutex> lock(state.Mutex);
-            detectionOk = state.Settings.Record.DetectionStatus.find("OK.") != std::string::npos;
-        }
         // Without a good address nothing is updated, and an "Update Now" waits for the next pass.
         if (detectionOk) {
-            if (force || state.ManualRequested.load()) {
+            const bool manual = state.ManualRequested.load();
+            if (force || manual) {
                 state.ManualRequested.store(false);
                 context.Host.PostUpdateDisplay(0);
-                UpdatePass(context, true);
+                UpdatePass(context, manual ? EPassScope::kUserRequested : EPassScope::kEveryAccount);
                 context.Host.WriteLastUpdate(context.Clock.Now());
             } else {
-                UpdatePass(context, false);
+                UpdatePass(context, EPassScope::kUnconfirmed);
             }
         }
     }
@@ -136,7 +210,7 @@ void RunPassSteps(CPassContext& context) {
 }  // namespace
 
 int RunCheckPass(CPassContext& context) {
-    context.Host.PostBeginEnd(1);
+    context.Host.PostBeginEnd(kPassBegun);
     // The worker's entry is one of the doors where nothing may escape: whatever stops the pass,
     // the window must hear that it ended, or it would stay busy for good.
     try {
@@ -147,6 +221,6 @@ int RunCheckPass(CPassContext& context) {
         } catch (...) {
         }
     }
-    context.Host.PostBeginEnd(0);
+    context.Host.PostBeginEnd(kPassEnded);
     return 0;
 }

@@ -20,7 +20,14 @@ constexpr int64_t kForcedUpdateDays = 25;
 // Never throws; the end message is posted whatever happens.
 int RunCheckPass(CPassContext& context);
 
-// One pass over the account list: with force every active account, otherwise the active accounts
-// not confirmed. Mails the collected errors ("NotifyError"), sets the tray (unless QuickMode) and
-// logs the summary line.
-void UpdatePass(CPassContext& context, bool force);
+// Which accounts a pass sends.
+enum class EPassScope {
+    kUnconfirmed,    // an ordinary check: the active accounts not confirmed
+    kEveryAccount,   // an address change, the 25-day rule, an offline push: every active account
+    kUserRequested,  // "Update Now": every active account, held ones and providers in trouble too
+};
+
+// One pass over the account list. Passes other than kUserRequested leave out held accounts and
+// the rows of providers in trouble (CEngineState::BackOffs), logging that once. Mails the
+// collected errors ("NotifyError"), sets the tray (unless QuickMode) and logs the summary line.
+void UpdatePass(CPassContext& context, EPassScope scope);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/PlainText.h"
+
 namespace {
 
 // The characters that escaping leaves alone, searched as a text.
@@ -13,21 +15,9 @@ bool IsPlain(char c) {
     return c != '\0' && std::strchr(kPlainCharacters, c) != nullptr;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 std::string UrlEscape(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (char c : text) {
@@ -38,8 +28,8 @@ std::string UrlEscape(const std::string& text) {
         } else {
             const unsigned char byte = static_cast<unsigned char>(c);
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
+            out += plat::HexDigit(byte >> 4);
+            out += plat::HexDigit(byte);
         }
     }
     return out;
@@ -63,9 +53,9 @@ std::string UrlUnescape(const std::string& text) {
             // cut short by the end of the text uses what is there.
             size_t j = i + 1;
             const size_t end = std::min(text.size(), i + 3);
-            while (j < end && IsBlank(text[j])) ++j;
+            while (j < end && plat::IsBlank(text[j])) ++j;
             unsigned value = 0;
-            while (j < end && HexValue(text[j]) >= 0) value = value * 16 + static_cast<unsigned>(HexValue(text[j++]));
+            while (j < end && plat::HexValue(text[j]) >= 0) value = value * 16 + static_cast<unsigned>(plat::HexValue(text[j++]));
             out += static_cast<char>(value & 0xFF);
             i = end;
         }

@@ -38,7 +38,7 @@ void UrlGuardCheck(CPassContext& context) {
         "Unable to access " + guardUrl + " (" + errorText + "). Web server reported: " + statusLine + ".";
     context.Host.WriteLog(message);
     if (notifyGuard) {
-        const std::string stamp = plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", context.Clock.Now());
+        const std::string stamp = NoticeStamp(context.Clock.Now());
         context.Host.SendNotificationMail("URL Guard: Problem with " + guardUrl, stamp + "\n" + message + "\n");
     }
 }

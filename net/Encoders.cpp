@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/FileShare.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -40,10 +41,9 @@ void EncodeTail(const unsigned char* in, size_t count, char* out) {
 }
 
 void AppendEscaped(std::string& out, unsigned char c) {
-    static const char kHex[] = "0123456789ABCDEF";
     out += '=';
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
+    out += plat::HexDigit(c >> 4);
+    out += plat::HexDigit(c);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/PlainText.h"
 #include "platform/TempFile.h"
 #include "platform/TimeZone.h"
 
@@ -34,15 +35,6 @@ int ExpectedCode(int step) {
     case kStepEndOfData: return 250;
     default: return -1;
     }
-}
-
-// The number at the start of a reply, read as atoi reads it (no digits: 0).
-int LeadingCode(const std::string& reply) {
-    size_t i = 0;
-    while (i < reply.size() && (reply[i] == ' ' || reply[i] == '\t')) ++i;
-    int code = 0;
-    for (; i < reply.size() && reply[i] >= '0' && reply[i] <= '9' && code < 100000; ++i) code = code * 10 + (reply[i] - '0');
-    return code;
 }
 
 // Where the whole reply at the start of buffer ends (one past its last line's LF), or npos when
@@ -110,7 +102,8 @@ bool CMailSMTP::ReadReply(int step) {
     }
     Reply = Pending.substr(0, end);
     Pending.erase(0, end);
-    return LeadingCode(Reply) == ExpectedCode(step);
+    // The number at the start of the reply, read as atoi reads it (no digits: 0).
+    return plat::AtoiInt32(Reply) == ExpectedCode(step);
 }
 
 std::string CMailSMTP::HeloName() {

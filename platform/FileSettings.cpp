@@ -2,23 +2,14 @@
 // file. Portable: the durable write and the replace come from platform/Files.h.
 #include "platform/FileSettings.h"
 
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/PlainText.h"
 
 namespace plat {
 namespace {
-
-const char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 std::string CutValue(const std::string& value) {
     std::string cut = value.substr(0, value.find('\0'));
@@ -26,10 +17,19 @@ std::string CutValue(const std::string& value) {
     return cut;
 }
 
-std::map<std::string, std::string> ReadAll(const std::string& path, bool& readable) {
+// The values of the file at path; bytes (optional) receives the file as it is.
+std::map<std::string, std::string> ReadAll(const std::string& path, bool& readable,
+                                           std::string* bytes = nullptr) {
     std::map<std::string, std::string> values;
-    std::ifstream in(path, std::ios::binary);
-    readable = static_cast<bool>(in);
+    std::string content;
+    CInputFile file;
+    readable = file.Open(path) == CInputFile::kOpened;
+    if (readable) {
+        char buffer[4096];
+        for (size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) content.append(buffer, got);
+    }
+    if (bytes) *bytes = content;
+    std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -57,8 +57,8 @@ std::string CFileSettings::Escape(const std::string& value) {
         } else if (c < 0x20 || c == 0x7F) {
             // Line ends and other control bytes would break the one-value-per-line layout.
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += HexDigit(c >> 4);
+            out += HexDigit(c);
         } else {
             out += static_cast<char>(c);
         }
@@ -88,7 +88,8 @@ std::string CFileSettings::Unescape(const std::string& text) {
 bool CFileSettings::Read(const std::string& name, std::string& value) {
     std::lock_guard<std::mutex> lock(Mutex);
     bool readable = false;
-    const auto values = ReadAll(Path, readable);
+    const CValues fromFile = BatchDepth > 0 ? CValues() : ReadAll(Path, readable);
+    const CValues& values = BatchDepth > 0 ? BatchValues : fromFile;
     const auto found = values.find(name);
     if (found == values.end()) return false;
     value = found->second;
@@ -98,17 +99,57 @@ bool CFileSettings::Read(const std::string& name, std::string& value) {
 void CFileSettings::Write(const std::string& name, const std::string& value) {
     if (name.empty() || name.find_first_of("=\n\r") != std::string::npos) return;
     std::lock_guard<std::mutex> lock(Mutex);
+    if (BatchDepth > 0) {
+        // The end of the batch stores it, under the same guard as a single write.
+        BatchValues[name] = CutValue(value);
+        BatchDirty = true;
+        return;
+    }
     bool readable = false;
-    auto values = ReadAll(Path, readable);
+    std::string bytes;
+    auto values = ReadAll(Path, readable, &bytes);
     // A file that is there but cannot be read is never replaced by one holding this value only.
     if (!readable && PathExists(Path)) return;
     values[name] = CutValue(value);
+    StoreLocked(values, bytes);
+}
+
+void CFileSettings::BeginBatch() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (BatchDepth++ > 0) return;
+    BatchValues = ReadAll(Path, BatchReadable, &BatchBytes);
+    BatchDirty = false;
+}
+
+void CFileSettings::EndBatch() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    if (BatchDepth == 0 || --BatchDepth > 0) return;
+    // As for a single write: a file that is there but could not be read stays as it is.
+    if (BatchDirty && (BatchReadable || !PathExists(Path))) StoreLocked(BatchValues, BatchBytes);
+    BatchValues.clear();
+    BatchBytes.clear();
+    BatchDirty = false;
+}
+
+size_t CFileSettings::FileWrites() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Writes;
+}
+
+void CFileSettings::StoreLocked(const CValues& values, const std::string& current) {
     std::ostringstream text;
     for (const auto& entry : values) text << entry.first << '=' << Escape(entry.second) << '\n';
-    const std::string dir = DirOf(Path);
-    if (!EnsureDirectory(dir)) return;
+    const std::string bytes = text.str();
+    // Most saves store what is there already. The bytes are compared, not the values, so a file
+    // written in another form (other line ends, stray lines) is still brought to this one.
+    if (bytes == current && PathExists(Path)) return;
+    if (!EnsureDirectory(DirOf(Path))) return;
     const std::string temp = Path + ".tmp";
-    if (!WriteFileDurably(temp, text.str()) || !ReplaceFileAtomically(temp, Path)) RemoveFile(temp);
+    if (!WriteFileDurably(temp, bytes) || !ReplaceFileAtomically(temp, Path)) {
+        RemoveFile(temp);
+        return;
+    }
+    ++Writes;
 }
 
 }  // namespace plat

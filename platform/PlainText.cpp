@@ -2,11 +2,20 @@
 #include "platform/PlainText.h"
 
 #include <climits>
+#include <limits>
 
 namespace plat {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string TrimBlanks(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 long long AtoiPrefix(const std::string& text) {
@@ -23,6 +32,32 @@ long long AtoiPrefix(const std::string& text) {
         value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
+}
+
+int32_t AtoiInt32(const std::string& text) {
+    const long long value = AtoiPrefix(text);
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+char HexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 15];
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+    if (what.empty()) return text;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
 }
 
 }  // namespace plat

@@ -18,6 +18,25 @@ public:
     virtual bool Read(const std::string& name, std::string& value) = 0;
     // Stores value under name, cut to kSettingsValueCapacity; failures are ignored.
     virtual void Write(const std::string& name, const std::string& value) = 0;
+
+    // A batch: the writes between BeginBatch and the matching EndBatch may be kept back and
+    // stored together at its end (a backend that rewrites a whole file for each value writes it
+    // once); reads meanwhile see them. Batches nest: the outermost end stores. The registry
+    // stores each value at once and needs none.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
+};
+
+// One batch for the life of the object.
+class CSettingsBatch {
+public:
+    explicit CSettingsBatch(ISettingsBackend& backend) : Backend(backend) { Backend.BeginBatch(); }
+    ~CSettingsBatch() { Backend.EndBatch(); }
+    CSettingsBatch(const CSettingsBatch&) = delete;
+    CSettingsBatch& operator=(const CSettingsBatch&) = delete;
+
+private:
+    ISettingsBackend& Backend;
 };
 
 // The system's store: HKCU "Software\Orvex\Ulmeta\Settings" on Windows; on POSIX the file

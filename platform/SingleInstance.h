@@ -15,16 +15,21 @@ public:
 
     // Takes the lock called `name`; true when no other holder exists. Windows: a named mutex
     // created without initial ownership; it already existing or access being denied means another
-    // copy runs. POSIX: an exclusive flock on a file; `name` is a path when it holds a "/", else a
+    // copy runs. Any other failure to create it (the name taken by another kind of object, no
+    // resources) is no sign of another copy: Acquire answers true, holds nothing, and Problem()
+    // tells what happened so the caller can log it. POSIX: an exclusive flock on a file; `name` is a path when it holds a "/", else a
     // file "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, else the user's data folder).
     // A lock that cannot be created at all (no such folder) counts as taken, so no copy runs twice.
     bool Acquire(const std::string& name);
+    // Empty, or the reason the lock could not be created although Acquire answered true.
+    const std::string& Problem() const { return ProblemText; }
     // The file the POSIX lock uses for `name`; empty on Windows.
     static std::string LockPath(const std::string& name);
 
 private:
     std::intptr_t Handle = 0;
     bool Held = false;
+    std::string ProblemText;
 };
 
 // Asks every top-level window `message` (both arguments 0; blocking, skipping hung windows, 200 ms

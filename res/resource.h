@@ -29,10 +29,44 @@
 #define IDC_EXIT 1010
 #define IDC_VERSION 1011
 #define IDC_IPLABEL 1012
+#define IDC_LOGO 1013
 
 // The tray menu (block 1100).
 #define IDR_TRAYMENU 1100
 #define IDM_TRAY_DETAILS 1101
 #define IDM_TRAY_COPYIP 1102
 #define IDM_TRAY_EXIT 1103
+
+// The menu bar (block 1200). The provider items of "&Help" keep 32801-32811 (ServiceTable.h).
+#define IDR_MAINMENU 1200
+#define IDM_FILE_ADD 1201
+#define IDM_FILE_EDIT 1202
+#define IDM_FILE_DELETE 1203
+#define IDM_FILE_LASTRESPONSE 1204
+#define IDM_FILE_OPTIONS 1205
+#define IDM_FILE_OFFLINE 1206
+#define IDM_FILE_VIEWLOG 1207
+#define IDM_FILE_EXPORT 1208
+#define IDM_FILE_EXIT 1209
+#define IDM_HELP_HOMEPAGE 1210
+#define IDM_HELP_UPGRADE 1211
+
+// The account list's pop-up menu (block 1300).
+#define IDR_ACCOUNTPOPUP 1300
+#define IDM_POPUP_EDIT 1301
+#define IDM_POPUP_ADD 1302
+#define IDM_POPUP_DELETE 1303
+#define IDM_POPUP_LASTRESPONSE 1304
+
+// Tool tips (block 1400).
+#define IDS_TIP_ACCOUNTS 1400
+#define IDS_TIP_HIDE 1401
+#define IDS_TIP_UPDATE_IDLE 1402
+#define IDS_TIP_UPDATE_BUSY 1403
+#define IDS_TIP_EXIT 1404
+#define IDS_TIP_LOGO 1405
+#define IDS_TIP_OPTIONS 1406
+
+// The logo (block 1500).
+#define IDI_LOGO 1500
 #include "AccountOptionsIds.h"

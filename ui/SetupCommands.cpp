@@ -205,6 +205,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
             FillAccount(std::vector<std::string>(arguments.begin() + 1, arguments.end()), table, account, true);
         if (!outcome.Accepted) return outcome;
         if (!account.Active) ResetAccountStatus(account);
+        account.ReleaseHold();
         accounts.push_back(account);
         outcome.Changed = true;
         outcome.Output.push_back("added " + AccountLine(accounts.size() - 1, table, account));
@@ -228,6 +229,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
             FillAccount(std::vector<std::string>(arguments.begin() + 2, arguments.end()), table, copy, false);
         if (!outcome.Accepted) return outcome;
         ResetAccountStatus(copy);
+        copy.ReleaseHold();
         accounts[row] = copy;
         outcome.Changed = true;
         outcome.Output.push_back("changed " + AccountLine(row, table, copy));

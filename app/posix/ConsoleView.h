@@ -33,6 +33,11 @@ public:
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAccountDialog(CAccount& account, bool isNew) override;
     void FocusAccountList() override {}
+    void EnableSwitchIp(bool) override {}
+    std::string ProvidedIpText() override { return std::string(); }
+    void SetToolTip(ETipControl, ETip) override {}
+    void AppendHelpItem(int, const std::string&) override {}
+    void ShowPopupMenu(EPopupMenu, const CPopupMenuState&) override {}
     int SelectedRow() override { return -1; }  // no list to select in
     // Nobody to ask: a question is answered No, so nothing is done without a person's consent.
     bool AskYesNo(const std::string& text) override;
@@ -51,6 +56,6 @@ public:
 class CNoTray : public ITray {
 public:
     void Add(const std::string&) override {}
-    void Modify(int, const std::string&) override {}
+    void Modify(ETrayState, const std::string&) override {}
     void Remove() override {}
 };

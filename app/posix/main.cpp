@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPassHost.h"
-#include "app/AppServices.h"
 #include "app/CommandLine.h"
-#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/posix/ConsoleView.h"
 #include "app/posix/SetupMain.h"
@@ -71,32 +68,23 @@ int Run(int argc, char** argv) {
         return kExitNotDone;
     }
 
-    CEngineState state;
-    std::unique_ptr<plat::ISettingsBackend> backend = plat::CreateSystemSettingsBackend();
-    CSettingsStore store(*backend);
-    const plat::IClock& clock = plat::SystemClock();
-    CEventLog log("", clock);
-    CAppServices services(state, store, log, clock);
-
+    CProgramBase base;
     CConsoleView view;
     CNoTray tray;
     CWorkerQueue queue;
     const pthread_t mainThread = pthread_self();
     queue.SetWake([mainThread] { pthread_kill(mainThread, kWakeSignal); });
-    CAppPassHost host(state, log, queue, tray, store,
-                      MailNoticeSender(log));
-    CPassContext context{state, host, clock, plat::SystemSockets()};
-    CThreadPassStarter passes([&context] { RunPassThread(context); });
-    CMainWindow window(state, services, view, tray, passes, clock);
+    CProgram program(base, view, tray, queue, MailNoticeSender(base.Log));
+    CMainWindow& window = program.Window;
     // There are no dialogs here to finish a first run, so accounts alone make an installation.
     window.SetQuickIgnoresFirstRun(true);
-    window.SetCommandLine(flags);
-    window.Startup();
-    context.VersionString = window.VersionString();
+    // No notepad here: the day's log goes to the desktop's handler for text files.
+    window.SetLogViewer("");
+    program.Start(flags);
 
-    if (flags.QuickMode && !state.QuickMode) {
+    if (flags.QuickMode && !base.State.QuickMode) {
         std::fprintf(stderr, "ulmeta: nothing to update: there are no accounts in %s\n",
-                     (services.Folders().LoadDir + kAccountsFileName).c_str());
+                     (base.Services.Folders().LoadDir + kAccountsFileName).c_str());
         return kExitNotDone;
     }
 
@@ -117,7 +105,7 @@ int Run(int argc, char** argv) {
         if (got == SIGINT || got == SIGTERM) window.OnEndSession();
     }
     queue.Close();
-    passes.Join();
+    program.Passes.Join();
     return view.ExitCode;
 }
 

@@ -4,10 +4,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "engine/Detection.h"
+#include "engine/ServerNames.h"
 #include "platform/ShellOpen.h"
 #include "resource.h"
 #include "ui/win32/AccountDialogWindow.h"
@@ -16,11 +19,57 @@
 namespace {
 
 const char* const kTitle = "Orvex's Ulmeta";
-// Widths of the account list's columns, in pixels.
+// Width of the account list's "Account" column in pixels at 96 dpi; "Status" takes the rest.
 constexpr int kAccountColumnWidth = 145;
-constexpr int kStatusColumnWidth = 270;
 // Images of the list in StatusCode order: up to date, not confirmed, unknown, inactive.
 const int kStatusIcons[] = {IDI_STATUS_UPTODATE, IDI_STATUS_NOTCONFIRMED, IDI_STATUS_UNKNOWN, IDI_STATUS_INACTIVE};
+// The name under the logo's picture.
+const char* const kLogoText = "Orvex";
+
+// The string-table text of each tip.
+int TipString(ETip tip) {
+    switch (tip) {
+    case ETip::kAccountList: return IDS_TIP_ACCOUNTS;
+    case ETip::kHide: return IDS_TIP_HIDE;
+    case ETip::kUpdateIdle: return IDS_TIP_UPDATE_IDLE;
+    case ETip::kUpdateBusy: return IDS_TIP_UPDATE_BUSY;
+    case ETip::kExit: return IDS_TIP_EXIT;
+    case ETip::kLogo: return IDS_TIP_LOGO;
+    case ETip::kOptions: return IDS_TIP_OPTIONS;
+    }
+    return 0;
+}
+
+int TipControlId(ETipControl control) {
+    switch (control) {
+    case ETipControl::kAccountList: return IDC_ACCOUNTS;
+    case ETipControl::kHide: return IDC_HIDE;
+    case ETipControl::kUpdateNow: return IDC_UPDATENOW;
+    case ETipControl::kExit: return IDC_EXIT;
+    case ETipControl::kLogo: return IDC_LOGO;
+    case ETipControl::kOptions: return IDC_OPTIONS;
+    }
+    return 0;
+}
+
+UINT MenuItemId(EMenuItem item) {
+    switch (item) {
+    case EMenuItem::kDetails: return IDM_TRAY_DETAILS;
+    case EMenuItem::kCopyIpAddress: return IDM_TRAY_COPYIP;
+    case EMenuItem::kExit: return IDM_TRAY_EXIT;
+    case EMenuItem::kEditAccount: return IDM_POPUP_EDIT;
+    case EMenuItem::kAddAccount: return IDM_POPUP_ADD;
+    case EMenuItem::kDeleteAccount: return IDM_POPUP_DELETE;
+    case EMenuItem::kLastResponse: return IDM_POPUP_LASTRESPONSE;
+    }
+    return 0;
+}
+
+std::string LoadText(HINSTANCE instance, int id) {
+    char buffer[256] = "";
+    const int length = LoadStringA(instance, static_cast<UINT>(id), buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+}
 
 }  // namespace
 
@@ -30,6 +79,7 @@ CMainDialog::CMainDialog(HINSTANCE instance, std::function<void(const std::strin
 CMainDialog::~CMainDialog() {
     if (Window) DestroyWindow(Window);
     if (Images) ImageList_Destroy(Images);
+    if (AppIcon) DestroyIcon(AppIcon);
 }
 
 bool CMainDialog::Create() {
@@ -70,12 +120,9 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (message == registered.ULMETA_TRAYICON_MESSAGE && message != 0) {
-        if (lParam == WM_RBUTTONUP) {
-            ShowTrayMenu();
-        } else if (lParam == WM_LBUTTONDBLCLK) {
-            ShowNormal();
-            BringToFront();
-        }
+        if (!Logic) return TRUE;
+        if (lParam == WM_RBUTTONUP) Logic->OnTrayRightClick();
+        else if (lParam == WM_LBUTTONDBLCLK) Logic->OnTrayDoubleClick();
         return TRUE;
     }
     switch (message) {
@@ -83,8 +130,35 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Initialise();
         return TRUE;
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
+        OnCommand(wParam, lParam);
         return TRUE;
+    case WM_NOTIFY:
+        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CONTEXTMENU:
+        // The keyboard's menu key on the list (a right click comes as NM_RCLICK).
+        if (reinterpret_cast<HWND>(wParam) != List || lParam != -1 || !Logic) return FALSE;
+        Logic->OnAccountListRightClick();
+        return TRUE;
+    case WM_DRAWITEM:
+        if (wParam != IDC_LOGO) return FALSE;
+        DrawLogo(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_PAINT:
+        if (!IsIconic(Window)) return FALSE;
+        PaintMinimised();
+        return TRUE;
+    case WM_ERASEBKGND:
+        if (!IsIconic(Window)) return FALSE;
+        return Answer(TRUE);  // PaintMinimised fills the whole client area
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(AppIcon);  // returned as is, not through DWLP_MSGRESULT
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        FitStatusColumn();
+        return TRUE;
+    }
     case WM_TIMER:
         if (Logic) Logic->OnTimer(static_cast<int>(wParam));
         return TRUE;
@@ -92,9 +166,16 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (Logic) Logic->OnHide();
         return TRUE;
     case WM_SETCURSOR:
-        if (!WaitCursor) return FALSE;
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        return Answer(TRUE);
+        if (WaitCursor) {
+            SetCursor(LoadCursor(nullptr, IDC_WAIT));
+            return Answer(TRUE);
+        }
+        // The logo is a link: the hand over it.
+        if (reinterpret_cast<HWND>(wParam) == GetDlgItem(Window, IDC_LOGO)) {
+            SetCursor(LoadCursor(nullptr, IDC_HAND));
+            return Answer(TRUE);
+        }
+        return FALSE;
     case WM_QUERYENDSESSION:
         return Answer(TRUE);  // the session may end
     case WM_ENDSESSION:
@@ -112,66 +193,212 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+int CMainDialog::Scaled(int pixels) const {
+    // The window's own dpi where the system tells it (per-monitor awareness), else the screen's.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(Window)) : 0;
+    if (dpi <= 0) {
+        HDC screen = GetDC(Window);
+        dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen) ReleaseDC(Window, screen);
+    }
+    return MulDiv(pixels, dpi, 96);
+}
+
 void CMainDialog::Initialise() {
     SetWindowTextA(Window, kTitle);
-    const auto big = reinterpret_cast<LPARAM>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
-                                                         GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
-    const auto small = reinterpret_cast<LPARAM>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
-                                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    SendMessageA(Window, WM_SETICON, ICON_BIG, big);
-    SendMessageA(Window, WM_SETICON, ICON_SMALL, small);
+    const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
+    AppIcon = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, big, big, 0));
+    SendMessageA(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(AppIcon));
+    SendMessageA(Window, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, small, small, LR_SHARED)));
+
+    // The Help menu's first item shows the maker's address.
+    if (HMENU bar = GetMenu(Window)) {
+        ModifyMenuA(bar, IDM_HELP_HOMEPAGE, MF_BYCOMMAND | MF_STRING, IDM_HELP_HOMEPAGE, kHomePageUrl);
+    }
 
     List = GetDlgItem(Window, IDC_ACCOUNTS);
-    Images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
+    // Crisp images at the screen's dpi: the icons hold 16, 20, 24 and 32 pixel pictures.
+    const int image = small;
+    Images = ImageList_Create(image, image, ILC_COLOR32 | ILC_MASK, 4, 0);
     for (int id : kStatusIcons) {
-        HICON icon = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED));
+        HICON icon = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(id), IMAGE_ICON, image, image, LR_SHARED));
         ImageList_ReplaceIcon(Images, -1, icon);
     }
     ListView_SetImageList(List, Images, LVSIL_SMALL);
-    ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT);
-    const struct {
-        const char* Title;
-        int Width;
-    } columns[] = {{"Account", kAccountColumnWidth}, {"Status", kStatusColumnWidth}};
+    ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
+    const char* const titles[] = {"Account", "Status"};
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = const_cast<char*>(columns[i].Title);
-        column.cx = columns[i].Width;
+        column.pszText = const_cast<char*>(titles[i]);
+        column.cx = Scaled(kAccountColumnWidth);
         column.iSubItem = i;
         SendMessageA(List, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
+    FitStatusColumn();
+    CreateToolTips();
 }
 
-void CMainDialog::OnCommand(int id) {
+void CMainDialog::FitStatusColumn() {
+    // "Status" takes the rest of the list's width: the client area leaves out a vertical scroll
+    // bar when there is one, so no horizontal one appears.
+    RECT client{};
+    GetClientRect(List, &client);
+    const int rest = (client.right - client.left) - ListView_GetColumnWidth(List, 0);
+    if (rest > 0) ListView_SetColumnWidth(List, 1, rest);
+}
+
+void CMainDialog::CreateToolTips() {
+    Tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, Instance, nullptr);
+    if (!Tips) return;
+    // Long tips wrap instead of running off the screen.
+    SendMessageA(Tips, TTM_SETMAXTIPWIDTH, 0, Scaled(360));
+    for (int id : {IDC_ACCOUNTS, IDC_HIDE, IDC_UPDATENOW, IDC_EXIT, IDC_LOGO, IDC_OPTIONS}) {
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Window;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(Window, id));
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(Tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+INT_PTR CMainDialog::OnNotify(const NMHDR& header) {
+    if (header.code == TTN_GETDISPINFOA && Tips && header.hwndFrom == Tips) {
+        auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
+        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(header.idFrom));
+        const auto found = TipOfControl.find(id);
+        if (found == TipOfControl.end()) return FALSE;
+        TipBuffer = LoadText(Instance, TipString(found->second));
+        if (found->second == ETip::kLogo) TipBuffer += kHomePageUrl;
+        info.lpszText = const_cast<char*>(TipBuffer.c_str());
+        return TRUE;
+    }
+    if (header.idFrom == IDC_ACCOUNTS && Logic) {
+        if (header.code == NM_RCLICK) {
+            Logic->OnAccountListRightClick();
+            return TRUE;
+        }
+        if (header.code == NM_DBLCLK) {
+            Logic->OnAccountDoubleClick(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CMainDialog::DrawLogo(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    const RECT& box = item.rcItem;
+    FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+    // The picture above, the name below, both centred; the picture takes what the text leaves.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(Window, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int textHeight = metrics.tmHeight;
+    const int gap = Scaled(2);
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    int side = std::min(width, height - textHeight - gap);
+    // The icon holds 32, 48, 64, 72 and 96 pixel pictures; the largest that fits is drawn as is.
+    for (int size : {96, 72, 64, 48, 32}) {
+        if (size <= side) {
+            side = size;
+            break;
+        }
+    }
+    const int top = box.top + (height - side - gap - textHeight) / 2;
+    HICON logo = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_LOGO), IMAGE_ICON, side, side, 0));
+    if (logo) {
+        DrawIconEx(dc, box.left + (width - side) / 2, top, logo, side, side, 0, nullptr, DI_NORMAL);
+        DestroyIcon(logo);
+    }
+    RECT text{box.left, top + side + gap, box.right, top + side + gap + textHeight};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextA(dc, kLogoText, -1, &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &box);
+    SelectObject(dc, oldFont);
+}
+
+void CMainDialog::PaintMinimised() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(Window, &paint);
+    RECT client{};
+    GetClientRect(Window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    const int side = GetSystemMetrics(SM_CXICON);
+    DrawIconEx(dc, (client.right - side + 1) / 2, (client.bottom - side + 1) / 2, AppIcon, side, side, 0, nullptr,
+               DI_NORMAL);
+    EndPaint(Window, &paint);
+}
+
+void CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (!Logic) return;
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    // Menus (code 0) and accelerators (code 1) carry no control: the provider items come first.
+    if (lParam == 0 && (code == 0 || code == 1) && Logic->OpenProviderHomePage(id)) return;
+    if (id == IDC_PROVIDED) {
+        // Only the user's typing counts: text the program puts there leaves the modify flag clear.
+        if (code == EN_CHANGE && SendDlgItemMessageA(Window, IDC_PROVIDED, EM_GETMODIFY, 0, 0))
+            Logic->OnProvidedIpEdited();
+        return;
+    }
+    if (id == IDC_LOGO) {
+        if (code == STN_CLICKED || code == STN_DBLCLK) Logic->OnHomePage();
+        return;
+    }
+    if (code != BN_CLICKED && code != 1) return;  // BN_CLICKED is 0, as for menus
     switch (id) {
     case IDC_UPDATENOW: Logic->OnUpdateNow(); break;
-    case IDC_OPTIONS: Logic->OnOptions(); break;
+    case IDC_OPTIONS:
+    case IDM_FILE_OPTIONS: Logic->OnOptions(); break;
     case IDC_HIDE:
     case IDCANCEL:  // Escape
     case IDOK:      // Enter: "Hide" is the default button
         Logic->OnHide();
         break;
     case IDC_EXIT:
+    case IDM_FILE_EXIT:
     case IDM_TRAY_EXIT: Logic->OnExit(); break;
+    case IDC_SWITCHIP: Logic->OnSwitchIp(); break;
     case IDM_TRAY_DETAILS: Logic->OnShow(); break;
     case IDM_TRAY_COPYIP: Logic->OnCopyIpAddress(); break;
+    case IDM_FILE_ADD:
+    case IDM_POPUP_ADD: Logic->OnAddAccount(); break;
+    case IDM_FILE_EDIT:
+    case IDM_POPUP_EDIT: Logic->OnEditAccount(); break;
+    case IDM_FILE_DELETE:
+    case IDM_POPUP_DELETE: Logic->OnDeleteAccount(); break;
+    case IDM_FILE_LASTRESPONSE:
+    case IDM_POPUP_LASTRESPONSE: Logic->OnLastResponse(); break;
+    case IDM_FILE_OFFLINE: Logic->OnSetOffline(); break;
+    case IDM_FILE_VIEWLOG: Logic->OnViewTodaysLog(); break;
+    case IDM_FILE_EXPORT: Logic->OnExportAccounts(); break;
+    case IDM_HELP_HOMEPAGE: Logic->OnHomePage(); break;
+    case IDM_HELP_UPGRADE: Logic->OnCheckUpgrade(); break;
     default: break;
     }
 }
 
-void CMainDialog::ShowTrayMenu() {
-    HMENU menu = LoadMenuA(Instance, MAKEINTRESOURCEA(IDR_TRAYMENU));
+void CMainDialog::ShowPopupMenu(EPopupMenu which, const CPopupMenuState& state) {
+    HMENU menu = LoadMenuA(Instance, MAKEINTRESOURCEA(which == EPopupMenu::kTray ? IDR_TRAYMENU : IDR_ACCOUNTPOPUP));
     if (!menu) return;
     HMENU popup = GetSubMenu(menu, 0);
-    SetMenuDefaultItem(popup, IDM_TRAY_DETAILS, FALSE);
+    SetMenuDefaultItem(popup, MenuItemId(state.Default), FALSE);
+    for (EMenuItem item : state.Greyed) EnableMenuItem(popup, MenuItemId(item), MF_BYCOMMAND | MF_GRAYED);
     POINT at{};
     GetCursorPos(&at);
-    if (Logic && !Logic->IsIdle()) EnableMenuItem(popup, IDM_TRAY_EXIT, MF_BYCOMMAND | MF_GRAYED);
     // The menu must be owned by a foreground window, or it stays open after a click elsewhere.
     SetForegroundWindow(Window);
-    TrackPopupMenu(popup, TPM_LEFTALIGN, at.x, at.y, 0, Window, nullptr);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, Window, nullptr);
     PostMessageA(Window, WM_NULL, 0, 0);
     DestroyMenu(menu);
 }
@@ -211,8 +438,9 @@ void CMainDialog::UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) {
             item.iImage = row.Image;
             const int index = static_cast<int>(SendMessageA(List, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
             if (index < 0) continue;
-            SetRowText(index, row.Status);
+            SetStatusText(index, row.Status);  // a rebuild keeps the list at its top
         }
+        FitStatusColumn();  // the rows may have brought the vertical scroll bar
         SetDlgItemTextA(Window, IDC_TIME, snapshot.TimeText.c_str());
     }
     SetDlgItemTextA(Window, IDC_IPADDRESS, snapshot.IpText.c_str());
@@ -220,12 +448,16 @@ void CMainDialog::UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) {
     SetDlgItemTextA(Window, IDC_PROVIDED, snapshot.ProvidedIpText.c_str());
 }
 
-void CMainDialog::SetRowText(int row, const std::string& text) {
-    if (row < 0 || row >= ListView_GetItemCount(List)) return;  // the row is gone: drop the text
+void CMainDialog::SetStatusText(int row, const std::string& text) {
     LVITEMA item{};
     item.iSubItem = 1;
     item.pszText = const_cast<char*>(text.c_str());
     SendMessageA(List, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+}
+
+void CMainDialog::SetRowText(int row, const std::string& text) {
+    if (row < 0 || row >= ListView_GetItemCount(List)) return;  // the row is gone: drop the text
+    SetStatusText(row, text);
     ListView_EnsureVisible(List, row, FALSE);
 }
 
@@ -239,7 +471,7 @@ void CMainDialog::SetRowIcon(int row, int image) {
 }
 
 void CMainDialog::ChooseAddressControls(int detectionMethod) {
-    const bool provided = detectionMethod == 3;
+    const bool provided = detectionMethod == kMethodProvided;
     ShowWindow(GetDlgItem(Window, IDC_PROVIDED), provided ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(Window, IDC_SWITCHIP), provided ? SW_SHOW : SW_HIDE);
     EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), FALSE);
@@ -302,6 +534,28 @@ bool CMainDialog::RunAccountDialog(CAccount& account, bool isNew) {
 
 void CMainDialog::FocusAccountList() {
     SetFocus(List);
+}
+
+void CMainDialog::EnableSwitchIp(bool enable) {
+    EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), enable);
+}
+
+std::string CMainDialog::ProvidedIpText() {
+    char text[64] = "";
+    GetDlgItemTextA(Window, IDC_PROVIDED, text, sizeof text);
+    return text;
+}
+
+void CMainDialog::SetToolTip(ETipControl control, ETip tip) {
+    TipOfControl[TipControlId(control)] = tip;
+    // A tip on screen shows its new text at once.
+    if (Tips) SendMessageA(Tips, TTM_UPDATE, 0, 0);
+}
+
+void CMainDialog::AppendHelpItem(int command, const std::string& text) {
+    HMENU bar = GetMenu(Window);
+    HMENU help = bar ? GetSubMenu(bar, 1) : nullptr;
+    if (help) AppendMenuA(help, MF_STRING, static_cast<UINT_PTR>(command), text.c_str());
 }
 
 int CMainDialog::SelectedRow() {

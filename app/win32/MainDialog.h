@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/MainView.h"
@@ -51,6 +52,11 @@ public:
     bool RunOptionsSheet(CSettings& settings) override;
     bool RunAccountDialog(CAccount& account, bool isNew) override;
     void FocusAccountList() override;
+    void EnableSwitchIp(bool enable) override;
+    std::string ProvidedIpText() override;
+    void SetToolTip(ETipControl control, ETip tip) override;
+    void AppendHelpItem(int command, const std::string& text) override;
+    void ShowPopupMenu(EPopupMenu menu, const CPopupMenuState& state) override;
     int SelectedRow() override;
     bool AskYesNo(const std::string& text) override;
     bool OpenWithShell(const std::string& file, const std::string& parameters) override;
@@ -61,8 +67,14 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise();
-    void OnCommand(int id);
-    void ShowTrayMenu();
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    INT_PTR OnNotify(const NMHDR& header);
+    void CreateToolTips();
+    void FitStatusColumn();
+    void DrawLogo(const DRAWITEMSTRUCT& item);
+    void PaintMinimised();
+    void SetStatusText(int row, const std::string& text);
+    int Scaled(int pixels) const;  // 96-dpi pixels at the window's dpi
     INT_PTR Answer(LONG_PTR result);
 
     HINSTANCE Instance;
@@ -70,6 +82,10 @@ private:
     HWND Window = nullptr;
     HWND List = nullptr;
     HIMAGELIST Images = nullptr;
+    HWND Tips = nullptr;
+    HICON AppIcon = nullptr;                 // the big application icon (minimised, drag icon)
+    std::map<int, ETip> TipOfControl;        // control id -> its tip
+    std::string TipBuffer;                   // the text of the tip being shown
     CMainWindow* Logic = nullptr;
     const CServiceTable* Table = nullptr;
     IOptionsServices* Options = nullptr;

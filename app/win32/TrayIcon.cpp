@@ -41,13 +41,13 @@ void CTrayIcon::Add(const std::string& tip) {
     Shell_NotifyIconA(NIM_ADD, &Record);
 }
 
-void CTrayIcon::Modify(int state, const std::string& tip) {
+void CTrayIcon::Modify(ETrayState state, const std::string& tip) {
     std::lock_guard<std::mutex> lock(Mutex);
     int icon = 0;
     switch (state) {
-    case 1: icon = IDI_TRAY_ALL; break;
-    case 2: icon = IDI_TRAY_NONE; break;
-    case 3: icon = IDI_TRAY_SOME; break;
+    case kTrayAllUpToDate: icon = IDI_TRAY_ALL; break;
+    case kTrayNoneUpToDate: icon = IDI_TRAY_NONE; break;
+    case kTraySomeUpToDate: icon = IDI_TRAY_SOME; break;
     default: break;  // only the tip changes
     }
     if (icon) Record.hIcon = LoadSmallIcon(Instance, icon);

@@ -14,7 +14,7 @@ public:
     // window receives the icon's mouse events as callbackMessage.
     CTrayIcon(HINSTANCE instance, HWND window, UINT callbackMessage);
     void Add(const std::string& tip) override;
-    void Modify(int state, const std::string& tip) override;
+    void Modify(ETrayState state, const std::string& tip) override;
     void Remove() override;
 
 private:

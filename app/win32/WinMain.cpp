@@ -1,15 +1,12 @@
-// app/win32/WinMain.cpp — the process entry on Windows and the one place that builds the program's
-// pieces: registered messages, command line, single instance, the stores, the window, the tray,
-// the pass host, then the message loop. UI thread.
+// app/win32/WinMain.cpp — the process entry on Windows: registered messages, command line, single
+// instance, then the program's pieces (CProgramBase and CProgram, the same as the native entry's)
+// around the dialog, the tray icon and the window-message road, then the message loop. UI thread.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <string>
 
-#include "app/AppPassHost.h"
-#include "app/AppServices.h"
 #include "app/CommandLine.h"
-#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/win32/MainDialog.h"
 #include "app/win32/TrayIcon.h"
@@ -33,31 +30,19 @@ int Run(HINSTANCE instance, const char* commandLine) {
 
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    plat::ISocketApi& sockets = plat::SystemSockets();  // each network object starts it itself
 
-    CEngineState state;
-    std::unique_ptr<plat::ISettingsBackend> backend = plat::CreateSystemSettingsBackend();
-    CSettingsStore store(*backend);
-    const plat::IClock& clock = plat::SystemClock();
-    CEventLog log("", clock);
-    CAppServices services(state, store, log, clock);
-
-    CMainDialog dialog(instance, [&log](const std::string& line) { log.WriteLog(line); });
+    CProgramBase base;
+    CMainDialog dialog(instance, [&base](const std::string& line) { base.Log.WriteLog(line); });
     if (!dialog.Create()) return kExitNotDone;
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);
     CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(dialog.Handle()));
-    CAppPassHost host(state, log, road, tray, store,
-                      MailNoticeSender(log));
-    CPassContext context{state, host, clock, sockets};
-    CThreadPassStarter passes([&context] { RunPassThread(context); });
-    CMainWindow window(state, services, dialog, tray, passes, clock);
-    dialog.Attach(&window);
-    COptionsServices optionsServices(state);
-    dialog.SetDialogSupport(&state.ServiceTable, &optionsServices);
-    window.SetCommandLine(flags);
-    window.Startup();
-    context.VersionString = window.VersionString();
-    if (window.ShowAtStart()) dialog.ShowNormal();
+    CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
+    dialog.Attach(&program.Window);
+    COptionsServices optionsServices(base.State);
+    dialog.SetDialogSupport(&base.State.ServiceTable, &optionsServices);
+    program.Start(flags);
+    if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
+    if (program.Window.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};
     for (;;) {
@@ -70,7 +55,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     }
     // Shutdown comes only while no pass runs or on a pass's end message, the last thing its
     // thread does, so this join is short.
-    passes.Join();
+    program.Passes.Join();
     dialog.Attach(nullptr);
     return dialog.ExitCode();
 }

@@ -61,13 +61,16 @@ bool KeepsDataBesideProgram() { return false; }
 
 bool EnsureDirectory(const std::string& dir) {
     if (dir.empty()) return true;
-    for (size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/') continue;
-        const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
     struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // Nearly always there already: one stat and no mkdir.
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Missing: its parent first (only the missing ones are made), then itself.
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !EnsureDirectory(path.substr(0, slash))) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsDirectoryWritable(const std::string& dir) {

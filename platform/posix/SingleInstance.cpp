@@ -5,28 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace plat {
-
-namespace {
-
-bool MakeFolders(const std::string& path) {
-    // mkdir -p, owner-only: the lock is the user's own.
-    for (std::string::size_type i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string CInstanceLock::LockPath(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
@@ -41,7 +24,7 @@ bool CInstanceLock::Acquire(const std::string& name) {
     if (Held) return true;
     const std::string path = LockPath(name);
     const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
+    if (slash != std::string::npos && slash > 0) EnsureDirectory(path.substr(0, slash));  // owner-only: the lock is the user's own
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     // flock belongs to this open file: a second open, in this or another process, cannot take it

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace plat {
 
 namespace {
@@ -35,7 +37,13 @@ bool CInstanceLock::Acquire(const std::string& name) {
     SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     const DWORD error = GetLastError();
-    if (!mutex) return false;  // also ERROR_ACCESS_DENIED: another user's session holds it
+    if (!mutex) {
+        // Access denied: another copy (of another session or rights) holds it.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_ALREADY_EXISTS) return false;
+        ProblemText = "Unable to create the single-instance mutex (error " + std::to_string(error) +
+                      "); running as the only copy.";
+        return true;
+    }
     if (error == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return false;

@@ -72,7 +72,7 @@ TEST_F(AccountCommandsTest, EveryAccountCommandRefusesDuringAPassAndTouchesNothi
     View.OnAccountDialog = [](CAccount&, bool) { return true; };
     Window.OnTimer(kCheckTimerId);
     ASSERT_EQ(1, Passes.Started);
-    Window.OnBeginEnd(1);
+    Window.OnBeginEnd(kPassBegun);
     for (const auto& c : commands) {
         SCOPED_TRACE(c.Name);
         View.Messages.clear();

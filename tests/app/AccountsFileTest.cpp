@@ -8,6 +8,7 @@
 
 #include "app/AccountsFile.h"
 #include "app/SettingsStore.h"
+#include "platform/FileSettings.h"
 #include "platform/Files.h"
 #include "support/ManualClock.h"
 #include "support/MemorySettings.h"
@@ -568,6 +569,41 @@ TEST_F(AccountsFileFixture, NewerFormatOutsideTheSaveFolderIsLeftAndLogged) {
     EXPECT_EQ(EncodeAccountsFile(SettingsRecord(), {}), ReadBytes(userDir.Path() + "Ulmeta.dat"));
     EXPECT_EQ(std::vector<std::string>{"Ulmeta.dat is of a newer format (9) than this version reads."},
               LogLines);
+}
+
+// Over a settings file, a load (with its save) and each later save read and write that file
+// once, whatever the number of values; a save of unchanged values writes nothing.
+TEST(AccountsFileOverSettingsFile, OneSettingsFileWritePerSave) {
+    CScratchDir dir;
+    CManualClock clock{977270400};
+    plat::CFileSettings backend(dir.Path() + "config/settings");
+    ASSERT_TRUE(plat::EnsureDirectory(dir.Path() + "config/"));
+    ASSERT_TRUE(WriteBytes(dir.Path() + "config/settings", "CustomURL=http://127.0.0.1/checkip\nCustomURLPosition=0\n"));
+    CSettingsStore store(backend);
+    CAccountsFile file(store, CDataFolders{dir.Path(), dir.Path()}, clock);
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    file.LoadSettings(settings, accounts);
+    EXPECT_EQ("http://127.0.0.1/checkip", settings.Store.CustomURL);
+    EXPECT_EQ(1u, backend.FileWrites()) << "the load's save adds the other values in one write";
+
+    EXPECT_TRUE(file.SaveSettings(settings, {SampleAccount("a")}));
+    EXPECT_EQ(1u, backend.FileWrites()) << "the same values are not written again";
+
+    settings.Store.Email = "me@example.test";
+    settings.Store.NotifyIP = 1;
+    settings.Record.ProgramID = 77;
+    EXPECT_TRUE(file.SaveSettings(settings, {SampleAccount("a")}));
+    EXPECT_EQ(2u, backend.FileWrites());
+    // Every value arrived under its own name.
+    CSettingsStore reader(backend);
+    StoreValues read;
+    reader.ReadStoreValues(read);
+    EXPECT_EQ("me@example.test", read.Email);
+    EXPECT_EQ(1, read.NotifyIP);
+    EXPECT_EQ(0, read.NotifyError);
+    EXPECT_EQ(77, reader.ReadInt("PID", 0));
+    EXPECT_EQ("http://127.0.0.1/checkip", read.CustomURL);
 }
 
 TEST_F(AccountsFileFixture, EmptyFileHoldsNothingToKeep) {

@@ -47,11 +47,11 @@ struct CHostFixture {
 
 TEST(AppPassHost, PostsTravelInOrderOnTheQueue) {
     CHostFixture f;
-    f.Host.PostBeginEnd(1);
+    f.Host.PostBeginEnd(kPassBegun);
     f.Host.PostUpdateDisplay(1);
     f.Host.PostRowText(2, "Updating ...");
     f.Host.PostRowIcon(2, 0);
-    f.Host.PostBeginEnd(0);
+    f.Host.PostBeginEnd(kPassEnded);
     const std::vector<std::string> expected = {"0 0 1 ", "1 0 1 ", "2 2 0 Updating ...", "3 2 0 ", "0 0 0 "};
     EXPECT_EQ(expected, Drain(f.Queue));
 }
@@ -78,7 +78,7 @@ TEST(AppPassHost, MailTakesTheSettingsOfTheMomentAndTrayGetsTheOutcome) {
     f.Host.SendNotificationMail("Subject", "Text");
     ASSERT_EQ(1u, f.Mails.size());
     EXPECT_EQ("mail.example|me@example|Subject|Text", f.Mails[0]);
-    f.Host.SetTrayIcon(3, "Orvex Ulmeta. IP:10.0.0.1");
+    f.Host.SetTrayIcon(kTraySomeUpToDate, "Orvex Ulmeta. IP:10.0.0.1");
     EXPECT_EQ(3, f.Tray.State);
     EXPECT_EQ("Orvex Ulmeta. IP:10.0.0.1", f.Tray.Tip);
 }
@@ -205,7 +205,7 @@ TEST(AppPassHost, PassOnAWorkerThreadReachesTheWindowThroughTheQueue) {
     services.InstalledAccounts.resize(3);
     constexpr int kPasses = 3;
     CThreadPassStarter passes([&f] {
-        f.Host.PostBeginEnd(1);
+        f.Host.PostBeginEnd(kPassBegun);
         for (int row = 0; row < 3; ++row) {
             f.Host.PostRowText(row, "Updating ...");
             {
@@ -219,7 +219,7 @@ TEST(AppPassHost, PassOnAWorkerThreadReachesTheWindowThroughTheQueue) {
             if (f.State.CancelRequested) break;
         }
         f.Host.WriteLog("3 out of 3 accounts are up to date.");
-        f.Host.PostBeginEnd(0);
+        f.Host.PostBeginEnd(kPassEnded);
     });
     CMainWindow window(f.State, services, view, f.Tray, passes, f.Clock);
     window.Startup();

@@ -49,19 +49,20 @@ protected:
     // Plays the worker: begin, then whatever the pass does to the state, then the end.
     template <typename F>
     void PlayPass(F passBody) {
-        Window.OnBeginEnd(1);
+        Window.OnBeginEnd(kPassBegun);
         passBody();
-        Window.OnBeginEnd(0);
+        Window.OnBeginEnd(kPassEnded);
     }
     void PlayPass() {
         PlayPass([] {});
     }
 
-    void SetAccountOutcome(int row, int status, const std::string& text) {
+    void SetAccountOutcome(int row, int status, const std::string& text, EUpdateOutcome outcome) {
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Accounts[row].StatusCode = status;
             State.Accounts[row].StatusText = text;
+            State.Accounts[row].LastOutcome = outcome;
         }
         Window.OnRowIcon(row, status);
         Window.OnRowText(row, text);
@@ -380,7 +381,7 @@ TEST_F(MainWindowTest, BeginAndEndTurnTheButtonAndTheControls) {
     EXPECT_EQ(1, Services.CountLog("Manual update requested."));
     ASSERT_EQ(1, Passes.Started);
 
-    Window.OnBeginEnd(1);
+    Window.OnBeginEnd(kPassBegun);
     EXPECT_EQ("Cancel", View.Caption);
     EXPECT_FALSE(View.ControlsEnabled);
     EXPECT_EQ("Detecting ...", View.IpField);
@@ -391,7 +392,7 @@ TEST_F(MainWindowTest, BeginAndEndTurnTheButtonAndTheControls) {
     EXPECT_EQ(1, Services.CountLog("Canceling update."));
     EXPECT_EQ(1, Passes.Started);
 
-    Window.OnBeginEnd(0);
+    Window.OnBeginEnd(kPassEnded);
     EXPECT_EQ("Update Now", View.Caption);
     EXPECT_TRUE(View.ControlsEnabled);
     EXPECT_TRUE(State.Idle);
@@ -411,7 +412,7 @@ TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
         EXPECT_EQ("192.168.0.1", View.IpField);
         EXPECT_EQ("10:00 AM: OK.", View.DetectionField);
         Window.OnRowText(1, "Updating ...");
-        SetAccountOutcome(1, kStatusUpToDate, "done");
+        SetAccountOutcome(1, kStatusUpToDate, "done", EUpdateOutcome::kConfirmed);
     });
     EXPECT_EQ("done", View.Rows[1].Status);
     EXPECT_EQ(kStatusUpToDate, View.Rows[1].Image);
@@ -421,12 +422,12 @@ TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
 TEST_F(MainWindowTest, CancelRequestedDuringAPassWithEndOfSessionShutsDownAtTheEnd) {
     Start();
     Window.OnTimer(kCheckTimerId);
-    Window.OnBeginEnd(1);
+    Window.OnBeginEnd(kPassBegun);
     Window.OnEndSession();
     EXPECT_TRUE(State.CancelRequested);
     EXPECT_TRUE(State.ExitAfterPass);
     EXPECT_FALSE(View.Destroyed) << "the pass must end first";
-    Window.OnBeginEnd(0);
+    Window.OnBeginEnd(kPassEnded);
     EXPECT_TRUE(View.Destroyed);
     EXPECT_EQ(1, Services.CountLog("Shutting down.\n"));
 }
@@ -462,7 +463,7 @@ TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
     Window.OnTimer(kCheckTimerId);
-    Window.OnBeginEnd(1);
+    Window.OnBeginEnd(kPassBegun);
     for (const auto& c : commands) {
         View.Messages.clear();
         Record.Take();
@@ -661,14 +662,15 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
     const struct {
         const char* Name;
         const char* Detection;
+        bool DetectionOk;
         int Status0, Status1;
         int Active1;
         int Exit;
     } cases[] = {
-        {"every account confirmed", "10:00 AM: OK.", kStatusUpToDate, kStatusUpToDate, 1, kExitConfirmed},
-        {"one account failed", "10:00 AM: OK.", kStatusUpToDate, kStatusNotConfirmed, 1, kExitNotDone},
-        {"the failed account is inactive", "10:00 AM: OK.", kStatusUpToDate, kStatusInactive, 0, kExitConfirmed},
-        {"detection failed", "10:00 AM: Unable to detect.", kStatusUpToDate, kStatusUpToDate, 1, kExitNotDone},
+        {"every account confirmed", "10:00 AM: OK.", true, kStatusUpToDate, kStatusUpToDate, 1, kExitConfirmed},
+        {"one account failed", "10:00 AM: OK.", true, kStatusUpToDate, kStatusNotConfirmed, 1, kExitNotDone},
+        {"the failed account is inactive", "10:00 AM: OK.", true, kStatusUpToDate, kStatusInactive, 0, kExitConfirmed},
+        {"detection failed", "10:00 AM: Unable to detect.", false, kStatusUpToDate, kStatusUpToDate, 1, kExitNotDone},
     };
     for (const auto& c : cases) {
         CWindowRig rig;
@@ -679,14 +681,15 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
         EXPECT_FALSE(rig.Window.ShowAtStart()) << c.Name;
         rig.Window.OnTimer(kCheckTimerId);
         ASSERT_EQ(1, rig.Passes.Started) << c.Name;
-        rig.Window.OnBeginEnd(1);
+        rig.Window.OnBeginEnd(kPassBegun);
         {
             std::lock_guard<std::mutex> lock(rig.State.Mutex);
             rig.State.Settings.Record.DetectionStatus = c.Detection;
+            rig.State.DetectionOk = c.DetectionOk;
             rig.State.Accounts[0].StatusCode = c.Status0;
             rig.State.Accounts[1].StatusCode = c.Status1;
         }
-        rig.Window.OnBeginEnd(0);
+        rig.Window.OnBeginEnd(kPassEnded);
         EXPECT_TRUE(rig.View.Destroyed) << c.Name;
         EXPECT_EQ(c.Exit, rig.View.DestroyCode) << c.Name;
         EXPECT_EQ(c.Exit, rig.Window.ExitCode()) << c.Name;
@@ -700,10 +703,12 @@ TEST_F(MainWindowTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
     ASSERT_TRUE(State.Offline);
     Window.OnTimer(kCheckTimerId);
     PlayPass([this] {
-        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
-        // Row 1 keeps an old "Set offline." text but is never answered in this pass (cancelled).
+        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
+        // Row 1 keeps the outcome of an earlier offline pass but is never answered in this pass
+        // (cancelled).
         std::lock_guard<std::mutex> lock(State.Mutex);
         State.Accounts[1].StatusText = "Dec 01, 2023 10:00 AM: Set offline. ";
+        State.Accounts[1].LastOutcome = EUpdateOutcome::kSetOffline;
     });
     EXPECT_EQ(kExitNotDone, View.DestroyCode);
 }
@@ -712,8 +717,8 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
     Start("quickoff");
     Window.OnTimer(kCheckTimerId);
     PlayPass([this] {
-        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
-        SetAccountOutcome(1, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ");
+        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
+        SetAccountOutcome(1, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
     });
     EXPECT_EQ(kExitConfirmed, View.DestroyCode);
     EXPECT_EQ(0, Services.CountLog("Going offline."));

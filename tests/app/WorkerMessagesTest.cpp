@@ -24,11 +24,11 @@ TEST(WorkerMessages, QueueDeliversPayloadsInOrder) {
     CWorkerQueue queue;
     int wakes = 0;
     queue.SetWake([&] { ++wakes; });
-    EXPECT_TRUE(PostBeginEnd(queue, 1));
+    EXPECT_TRUE(PostBeginEnd(queue, kPassBegun));
     EXPECT_TRUE(PostUpdateDisplay(queue, 1));
     EXPECT_TRUE(PostRowText(queue, 2, "Updating ..."));
     EXPECT_TRUE(PostRowIcon(queue, 2, 0));
-    EXPECT_TRUE(PostBeginEnd(queue, 0));
+    EXPECT_TRUE(PostBeginEnd(queue, kPassEnded));
     EXPECT_EQ(5, wakes);
 
     struct Expected {

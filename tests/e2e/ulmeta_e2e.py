@@ -48,6 +48,7 @@ def write_accounts(args):
         struct.pack_into("<i", settings, offset, value)
     struct.pack_into("<I", settings, 16, ip_number(args.last_ip))
     struct.pack_into("<I", settings, 412, ip_number(args.offline_ip))
+    struct.pack_into("<I", settings, 4, ip_number(args.provided_ip))
     records = b""
     for spec in args.account:
         fields = spec.split(",")
@@ -77,6 +78,8 @@ def dump_accounts(args):
         "DetectionStatus": get_text(settings, 28, 100),
         "ProgramID": struct.unpack_from("<i", settings, 128)[0],
         "FirstRun": struct.unpack_from("<i", settings, 24)[0],
+        "DetectionMethod": struct.unpack_from("<i", settings, 0)[0],
+        "ProvidedIP": ip_text(struct.unpack_from("<I", settings, 4)[0]),
         "Accounts": [],
     }
     for i in range(count):
@@ -108,6 +111,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return float(seconds)
         return 0.0
 
+    def chosen_reply(self):
+        """The status and body for this request from the reply file ("<text> <status> <body>" per
+        line, the first line whose text the path holds), or None. Read afresh for every request,
+        so a test can change a provider's answer between runs."""
+        try:
+            lines = open(self.server.reply_file).read().splitlines() if self.server.reply_file else []
+        except OSError:
+            return None
+        for line in lines:
+            text, _, rest = line.partition(" ")
+            status, _, body = rest.partition(" ")
+            if text and text in self.path and status.isdigit():
+                return int(status), body + "\r\n"
+        return None
+
     def do_GET(self):
         entry = {"host": self.headers.get("Host", ""), "path": self.path,
                  "auth": self.headers.get("Authorization", ""), "agent": self.headers.get("User-Agent", "")}
@@ -120,10 +138,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = "<html><!--IPADDR=%s--></html>" % self.server.address
         else:
             body = CONFIRMING_BODY
+        status = 200
+        chosen = self.chosen_reply()
+        if chosen is not None:
+            status, body = chosen
         payload = body.encode()
         # Recorded first, answered late: the test sees the request while the client still waits.
         time.sleep(self.held_seconds())
-        self.send_response(200)
+        self.send_response(status)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
@@ -144,6 +166,7 @@ def serve(args):
     server.record = args.record
     server.address = args.ip
     server.delay_file = args.delay_file
+    server.reply_file = args.reply_file
     open(args.record, "a").close()
     with open(args.ready + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
@@ -164,6 +187,7 @@ def main():
     w.add_argument("--go-offline-on-exit", type=int, default=0)
     w.add_argument("--last-ip", default="0.0.0.0")
     w.add_argument("--offline-ip", default="0.0.0.0")
+    w.add_argument("--provided-ip", default="0.0.0.0")
     w.set_defaults(run=write_accounts)
     d = sub.add_parser("dump-accounts")
     d.add_argument("path")
@@ -174,6 +198,7 @@ def main():
     s.add_argument("--ready", required=True)
     s.add_argument("--ip", default="203.0.113.7")
     s.add_argument("--delay-file", default="", help='lines "<path text> <seconds>": hold matching replies')
+    s.add_argument("--reply-file", default="", help='lines "<path text> <status> <body>": answer matching requests so')
     s.set_defaults(run=serve)
     args = parser.parse_args()
     args.run(args)

@@ -147,6 +147,7 @@ struct COutcomeCase {
     const char* StatusAfterStamp;
     int StatusCode;
     int UpCount;
+    EUpdateOutcome Outcome;
 };
 
 TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
@@ -154,19 +155,20 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
     const std::string confirmLine = "myhost.dyndns.org:  Failure. Unable to confirm update.";
     const std::string fetchLine = "myhost.dyndns.org:  Failure. Unable to read web page. (" + fetchError + ").";
     const COutcomeCase cases[] = {
-        {"confirmed", false, COutcomeCase::Confirmed, " Success. ", 0, 1},
-        {"confirmed offline", true, COutcomeCase::Confirmed, " Set offline. ", 1, 1},
-        {"no marker", false, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0},
-        {"no marker offline", true, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0},
-        {"fetch fails", false, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0},
-        {"fetch fails offline", true, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0},
+        {"confirmed", false, COutcomeCase::Confirmed, " Success. ", 0, 1, EUpdateOutcome::kConfirmed},
+        {"confirmed offline", true, COutcomeCase::Confirmed, " Set offline. ", 1, 1, EUpdateOutcome::kSetOffline},
+        {"no marker", false, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EUpdateOutcome::kFailed},
+        {"no marker offline", true, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EUpdateOutcome::kFailed},
+        {"fetch fails", false, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EUpdateOutcome::kFailed},
+        {"fetch fails offline", true, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EUpdateOutcome::kFailed},
     };
     for (const COutcomeCase& c : cases) {
         CAccount start = MakeAccount(3);
         start.LastResponse = "an older reply";
+        start.LastOutcome = c.Outcome == EUpdateOutcome::kConfirmed ? EUpdateOutcome::kFailed : EUpdateOutcome::kConfirmed;
         CUpdateFixture f(start, c.Offline);
         f.Provider.AnswerOthers(c.Kind == COutcomeCase::Confirmed ? "HTTP/1.0 200 OK\r\n\r\ngood 10.1.2.3"
-                                                                  : "HTTP/1.0 200 OK\r\n\r\nbadauth");
+                                                                  : "HTTP/1.0 200 OK\r\n\r\nnot today");
         if (c.Kind == COutcomeCase::FetchFails) {
             f.Sockets.RouteOthers(0);  // no route: the lookup fails
             f.Sockets.SetLookupError(11001);
@@ -179,6 +181,7 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
         const CAccount account = f.Account();
         EXPECT_EQ(status, account.StatusText) << c.Name;
         EXPECT_EQ(c.StatusCode, account.StatusCode) << c.Name;
+        EXPECT_EQ(c.Outcome, account.LastOutcome) << c.Name;
         EXPECT_EQ(c.UpCount, totals.UpCount) << c.Name;
         EXPECT_EQ(KnownLocalTime(), totals.LastStamp) << c.Name;
 
@@ -201,7 +204,7 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
             case COutcomeCase::NoMarker:
                 EXPECT_EQ(std::vector<std::string>{confirmLine}, f.Host.LogLines()) << c.Name;
                 EXPECT_EQ("earlier line\n" + confirmLine + "\n", totals.ErrorDigest) << c.Name;
-                EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nBADAUTH", account.LastResponse) << c.Name;
+                EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nNOT TODAY", account.LastResponse) << c.Name;
                 break;
             case COutcomeCase::FetchFails:
                 EXPECT_EQ(std::vector<std::string>{fetchLine}, f.Host.LogLines()) << c.Name;

@@ -175,29 +175,29 @@ TEST(ServiceDef, CheckReplyFindsAMarkerAnywhereInTheUpperCasedReply) {
     const struct {
         int id;
         std::string reply;
-        std::string verdict;
+        bool confirmed;
     } cases[] = {
-        {3, "HTTP/1.0 200 OK\r\n\r\ngood 1.2.3.4", "OK"},
-        {3, "HTTP/1.0 200 OK\r\n\r\nGood 1.2.3.4", "OK"},
-        {3, "HTTP/1.0 200 OK\r\n\r\nnochg 1.2.3.4", "OK"},
-        {3, "HTTP/1.0 200 OK\r\n\r\nbadauth", "ERROR"},
+        {3, "HTTP/1.0 200 OK\r\n\r\ngood 1.2.3.4", true},
+        {3, "HTTP/1.0 200 OK\r\n\r\nGood 1.2.3.4", true},
+        {3, "HTTP/1.0 200 OK\r\n\r\nnochg 1.2.3.4", true},
+        {3, "HTTP/1.0 200 OK\r\n\r\nbadauth", false},
         // A marker in a header counts as well as one in the body.
-        {3, "HTTP/1.0 200 OK\r\nX-Result: nochg\r\n\r\n", "OK"},
-        {6, "host: done", "OK"},
-        {6, "done", "ERROR"},
-        {11, "status=7", "OK"},
-        {11, "status=2", "ERROR"},
-        {8, "Response_Code=101", "OK"},
-        {9, "response_code=101", "OK"},
-        {9, "Response_Code=10", "ERROR"},
-        {1, "", "ERROR"},
+        {3, "HTTP/1.0 200 OK\r\nX-Result: nochg\r\n\r\n", true},
+        {6, "host: done", true},
+        {6, "done", false},
+        {11, "status=7", true},
+        {11, "status=2", false},
+        {8, "Response_Code=101", true},
+        {9, "response_code=101", true},
+        {9, "Response_Code=10", false},
+        {1, "", false},
     };
     for (const auto& c : cases) {
         const CServiceDef service = FindService(table, c.id);
-        EXPECT_EQ(c.verdict, service.CheckReply(plat::UpperAnsi(c.reply))) << c.id << ": " << c.reply;
+        EXPECT_EQ(c.confirmed, service.CheckReply(plat::UpperAnsi(c.reply))) << c.id << ": " << c.reply;
     }
     // The markers are held in capitals: a reply that was not upper-cased does not match.
-    EXPECT_EQ("ERROR", FindService(table, 3).CheckReply("good"));
+    EXPECT_FALSE(FindService(table, 3).CheckReply("good"));
 }
 
 TEST(ServiceDef, ExpandTemplateOrderRules) {

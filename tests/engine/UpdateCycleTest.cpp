@@ -135,9 +135,11 @@ TEST(UpdateCycle, FailedDetectionKeepsUpdateNowForTheNextPass) {
     rig.Store().UseGuard = 1;
     rig.Store().GuardURL = rig.Provider.Url("/guard");  // answered 404: the guard runs anyway
 
+    rig.State.DetectionOk = true;  // from an earlier pass
     RunCheckPass(rig.Context);
 
     EXPECT_TRUE(rig.State.ManualRequested.load());
+    EXPECT_FALSE(rig.State.DetectionOk.load());
     ASSERT_EQ(1u, rig.Provider.RequestCount());  // the guard's request only
     EXPECT_EQ("/guard", CFakeProvider::TargetPath(CFakeProvider::RequestLine(rig.Provider.Requests()[0])));
     EXPECT_EQ((Lines{"BeginEnd: 1", "WriteLog: Unable to use provided IP: no address was entered.", "UpdateDisplay: 1",
@@ -154,6 +156,7 @@ TEST(UpdateCycle, FailedDetectionKeepsUpdateNowForTheNextPass) {
     rig.State.Accounts[0].StatusCode = kStatusUpToDate;
     RunCheckPass(rig.Context);
     EXPECT_FALSE(rig.State.ManualRequested.load());
+    EXPECT_TRUE(rig.State.DetectionOk.load());
     EXPECT_EQ(2u, rig.Provider.RequestCount());
 }
 

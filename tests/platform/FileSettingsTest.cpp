@@ -72,3 +72,90 @@ TEST(FileSettings, TwoThreadsWritingLoseNoValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch rewrites the file once, at its end; reads inside it see its writes; a save that stores
+// what is there already does not write at all.
+TEST(FileSettingsBatch, OneRewritePerBatchAndNoneForTheSameValues) {
+    CScratchDir dir;
+    const std::string path = dir.Sub("cfg/settings");
+    plat::CFileSettings settings(path);
+    const int counts[] = {1, 2, 25};
+    size_t expectedWrites = 0;
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        {
+            const plat::CSettingsBatch batch(settings);
+            for (int i = 0; i < count; ++i) settings.Write("N" + std::to_string(i), std::to_string(count));
+            std::string value;
+            ASSERT_TRUE(settings.Read("N0", value)) << "a batch reads its own writes";
+            EXPECT_EQ(std::to_string(count), value);
+            EXPECT_EQ(expectedWrites, settings.FileWrites()) << "nothing is written before the end";
+        }
+        EXPECT_EQ(++expectedWrites, settings.FileWrites());
+        plat::CFileSettings reopened(path);
+        for (int i = 0; i < count; ++i) {
+            std::string value;
+            ASSERT_TRUE(reopened.Read("N" + std::to_string(i), value)) << i;
+            EXPECT_EQ(std::to_string(count), value);
+        }
+    }
+    const std::string before = ReadBytes(path);
+    {
+        const plat::CSettingsBatch batch(settings);
+        for (int i = 0; i < 25; ++i) settings.Write("N" + std::to_string(i), "25");
+    }
+    settings.Write("N3", "25");
+    EXPECT_EQ(expectedWrites, settings.FileWrites()) << "the same values are not written again";
+    EXPECT_EQ(before, ReadBytes(path));
+    settings.Write("N3", "changed");
+    EXPECT_EQ(expectedWrites + 1, settings.FileWrites()) << "a single write outside a batch still writes";
+    EXPECT_FALSE(plat::PathExists(path + ".tmp"));
+}
+
+// Nested batches write at the outermost end; a write from another thread during a batch joins it
+// and is not lost.
+TEST(FileSettingsBatch, NestedBatchesAndAnotherThreadsWrite) {
+    CScratchDir dir;
+    const std::string path = dir.Path() + "settings";
+    plat::CFileSettings settings(path);
+    {
+        const plat::CSettingsBatch outer(settings);
+        settings.Write("A", "1");
+        {
+            const plat::CSettingsBatch inner(settings);
+            settings.Write("B", "2");
+        }
+        EXPECT_EQ(0u, settings.FileWrites()) << "the inner end does not write";
+        EXPECT_FALSE(plat::PathExists(path));
+        std::thread worker([&settings] { settings.Write("LastUpdate", "1700000000"); });
+        worker.join();
+    }
+    EXPECT_EQ(1u, settings.FileWrites());
+    plat::CFileSettings reopened(path);
+    for (const auto& [name, expected] : {std::pair<const char*, const char*>{"A", "1"}, {"B", "2"}, {"LastUpdate", "1700000000"}}) {
+        std::string value;
+        ASSERT_TRUE(reopened.Read(name, value)) << name;
+        EXPECT_EQ(expected, value) << name;
+    }
+    // An end without a begin changes nothing.
+    settings.EndBatch();
+    settings.Write("C", "3");
+    EXPECT_EQ(2u, settings.FileWrites());
+}
+
+// A batch over a file that is there but cannot be read leaves it as it is, like a single write.
+TEST(FileSettingsBatch, UnreadableFileIsNotReplacedByABatch) {
+    CScratchDir dir;
+    const std::string path = dir.Sub("settings", true);  // a folder where the file should be
+    plat::CFileSettings settings(path);
+    {
+        const plat::CSettingsBatch batch(settings);
+        settings.Write("PID", "5");
+    }
+    EXPECT_EQ(0u, settings.FileWrites());
+    EXPECT_TRUE(plat::IsDirectoryWritable(path + "/")) << "still the folder it was";
+}
+
+}  // namespace

@@ -43,6 +43,36 @@ TEST(Files, ReplaceRenameAsideAndProbe) {
     EXPECT_EQ(9u, ReadBytes(dir.Path() + "aside").size());
 }
 
+// Folders are made as far as they are missing; something else in the way fails and stays.
+TEST(Files, EnsureDirectoryMakesWhatIsMissing) {
+    const struct {
+        const char* Name;
+        const char* Path;  // below the scratch folder, where "file" is a plain file
+        bool Made;
+    } cases[] = {
+        {"exists", "", true},
+        {"exists, no trailing separator", "have", true},
+        {"one level", "have/new/", true},
+        {"three levels", "x/y/z/", true},
+        {"three levels, no trailing separator", "p/q/r", true},
+        {"a file where the folder should be", "file", false},
+        {"a file on the way", "file/sub/", false},
+        {"a file on the way, deeper", "have/file2/sub/deeper/", false},
+    };
+    for (const auto& c : cases) {
+        CScratchDir dir;
+        ASSERT_TRUE(plat::EnsureDirectory(dir.Path() + "have/"));
+        ASSERT_TRUE(WriteBytes(dir.Path() + "file", "keep"));
+        ASSERT_TRUE(WriteBytes(dir.Path() + "have/file2", "keep"));
+        std::string folder = dir.Path() + c.Path;
+        EXPECT_EQ(c.Made, plat::EnsureDirectory(folder)) << c.Name;
+        if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+        EXPECT_EQ(c.Made, plat::IsDirectoryWritable(folder)) << c.Name << ": a folder one can use";
+        EXPECT_EQ("keep", ReadBytes(dir.Path() + "file")) << c.Name;
+        EXPECT_EQ("keep", ReadBytes(dir.Path() + "have/file2")) << c.Name;
+    }
+}
+
 TEST(Files, InputFileTellsMissingFromUnreadable) {
     CScratchDir dir;
     plat::CInputFile file;

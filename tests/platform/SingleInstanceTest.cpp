@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
 #define ULMETA_TEST_PID _getpid()
 #else
@@ -39,6 +40,23 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     plat::CInstanceLock again;
     EXPECT_TRUE(again.Acquire(name)) << "the lock is free once its holder ends";
 }
+
+#ifdef _WIN32
+// A name already taken by an object of another kind makes CreateMutexA fail with
+// ERROR_INVALID_HANDLE: that is no other copy, so the program goes on as the only one and says why.
+TEST(SingleInstance, FailureOtherThanAnotherCopyLetsThisCopyRun) {
+    const std::string name = TestLockName() + "-event";
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(nullptr, event);
+    plat::CInstanceLock lock;
+    EXPECT_TRUE(lock.Acquire(name));
+    EXPECT_NE(std::string::npos, lock.Problem().find("(error 6)")) << lock.Problem();
+    plat::CInstanceLock plain;
+    EXPECT_TRUE(plain.Acquire(TestLockName() + "-plain"));
+    EXPECT_EQ("", plain.Problem());
+    CloseHandle(event);
+}
+#endif
 
 #ifndef _WIN32
 TEST(SingleInstance, LockFileLivesInTheUsersRuntimeFolder) {

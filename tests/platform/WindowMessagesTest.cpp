@@ -57,7 +57,7 @@ TEST(WindowMessages, WorkerPayloadsArriveInOrderAndAPostToAGoneWindowFails) {
     std::thread worker([window] {
         CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(window));
         for (int row = 0; row < kRows; ++row) {
-            PostBeginEnd(road, 1);
+            PostBeginEnd(road, kPassBegun);
             PostRowText(road, row, "Updating ...");
             PostRowIcon(road, row, row % 4);
             PostUpdateDisplay(road, 0);

@@ -107,6 +107,18 @@ public:
         return true;
     }
     void FocusAccountList() override { Record.Add("view.FocusAccountList"); }
+    void EnableSwitchIp(bool enable) override {
+        SwitchIpEnabled = enable;
+        Record.Add(std::string("view.EnableSwitchIp ") + (enable ? "1" : "0"));
+    }
+    std::string ProvidedIpText() override { return ProvidedField; }
+    void SetToolTip(ETipControl control, ETip tip) override { Tips[control] = tip; }
+    void AppendHelpItem(int command, const std::string& text) override { HelpItems.push_back({command, text}); }
+    void ShowPopupMenu(EPopupMenu menu, const CPopupMenuState& state) override {
+        Popups.push_back({menu, state});
+        Record.Add(std::string("view.Popup ") + (menu == EPopupMenu::kTray ? "tray" : "account"));
+        if (OnPopup) OnPopup(menu);
+    }
     int SelectedRow() override { return Selected; }
     bool AskYesNo(const std::string& text) override {
         Questions.push_back(text);
@@ -135,6 +147,14 @@ public:
         std::string Text;
         EMessageKind Kind;
     };
+    struct CPopup {
+        EPopupMenu Menu;
+        CPopupMenuState State;
+    };
+    struct CHelpItem {
+        int Command;
+        std::string Text;
+    };
     struct COpened {
         std::string File, Parameters;
     };
@@ -156,6 +176,11 @@ public:
     // When set, plays the user in the account dialog (isNew: "New Account"); true for OK.
     std::function<bool(CAccount&, bool isNew)> OnAccountDialog;
     std::vector<CAccount> DialogAccounts;  // the account each dialog opened on
+    bool SwitchIpEnabled = false;
+    std::map<ETipControl, ETip> Tips;
+    std::vector<CHelpItem> HelpItems;
+    std::vector<CPopup> Popups;
+    std::function<void(EPopupMenu)> OnPopup;  // runs while the menu is "open" (a user's choice)
     int Selected = -1;                   // what SelectedRow answers
     std::vector<std::string> Questions;  // AskYesNo's texts, in order
     bool YesNoAnswer = false;
@@ -174,7 +199,7 @@ public:
         Tip = tip;
         Record.Add("tray.Add " + tip);
     }
-    void Modify(int state, const std::string& tip) override {
+    void Modify(ETrayState state, const std::string& tip) override {
         State = state;
         Tip = tip;
         Record.Add("tray.Modify " + std::to_string(state) + " " + tip);
@@ -210,6 +235,7 @@ public:
         Record.Add("services.SaveSettings");
         ++Saves;
     }
+    std::string TodaysLogFile() override { return TodaysLog; }
     CDataSource DataSource() const override { return Source; }
     int GetDialUpState() override {
         ++DialUpProbes;
@@ -235,6 +261,7 @@ public:
     CEngineState& State;
     CSettings Installed;                  // what LoadSettings finds
     std::vector<CAccount> InstalledAccounts;
+    std::string TodaysLog = "Ulmeta_20261212.log";
     CDataSource Source{"C:\\Ulmeta\\", "C:\\Ulmeta\\", true};  // where LoadSettings "read" it
     int DialUp = 1;
     int DialUpProbes = 0;

@@ -28,10 +28,10 @@ void CFakePassHost::WriteLog(const std::string& message) {
     Record(std::move(c));
 }
 
-void CFakePassHost::PostBeginEnd(int begin) {
+void CFakePassHost::PostBeginEnd(EPassEdge edge) {
     CCall c;
     c.Kind = CCall::BeginEnd;
-    c.Number = begin;
+    c.Number = edge;
     Record(std::move(c));
 }
 
@@ -58,7 +58,7 @@ void CFakePassHost::PostRowIcon(int row, int image) {
     Record(std::move(c));
 }
 
-void CFakePassHost::SetTrayIcon(int state, const std::string& tip) {
+void CFakePassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
     CCall c;
     c.Kind = CCall::TrayIcon;
     c.Number = state;

@@ -18,6 +18,25 @@
 //   clipboard-clear               empty the clipboard
 //   clipboard [ms]                wait until the clipboard holds text and print it
 //   paint                         make the main window repaint (before a screenshot)
+//   menu-bar <letter> [ms]        open a menu of the menu bar as Alt+<letter> does; wait for it
+//   menu-close [ms]               close an open menu of the bar (or any pop-up menu) entirely
+//   minimize | restore            minimise the main window, or restore it
+//   menu-resource <exe> <id>      print a menu resource of <exe>: "popup <text>", "item <id> <text>",
+//                                 "separator", nested pop-ups indented by two blanks
+//   list-click <row> <r|l|d>      right click, left click or double click on a row of the account
+//                                 list (row -1: the empty space below the rows)
+//   top-row                       print the first visible row of the account list
+//   selected                      print the selected row of the account list (-1: none)
+//   enabled <id>                  print 1 when that control of the main window is enabled, else 0
+//   type <id> <text>              type text into an edit control of the main window, replacing it
+//   post-click <id>               a left click on a control of the main window (mouse messages)
+//   mouse <x> <y>                 move the mouse pointer to that screen position
+//   controls-version              print 6 when the window's controls are those of common controls 6, else 5
+//   dialogs                       print the titles of the other visible windows of the program's
+//                                 UI thread (message boxes, dialogs), one a line
+//   dismiss-dialogs [ms]          close those windows with Escape
+// Started as notepad.exe (a copy of this program), it records its command line instead: one line
+// appended to opened-files.txt beside itself, so a test sees what the shell handed to the editor.
 //   dlg-...                       the dialogs' commands: see DialogCommands.cpp
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
 #ifndef _WIN32
@@ -28,6 +47,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +185,166 @@ int PrintRows(HWND main) {
     return 0;
 }
 
+// A block of memory in the program's process for the list's records, freed at the end.
+class CRemoteBlock {
+public:
+    CRemoteBlock(HWND window, size_t size) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        Process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+        if (Process) Memory = static_cast<char*>(VirtualAllocEx(Process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    }
+    ~CRemoteBlock() {
+        if (Memory) VirtualFreeEx(Process, Memory, 0, MEM_RELEASE);
+        if (Process) CloseHandle(Process);
+    }
+    bool Ok() const { return Memory != nullptr; }
+    char* Address() const { return Memory; }
+    bool Write(const void* bytes, size_t size) {
+        SIZE_T moved = 0;
+        return WriteProcessMemory(Process, Memory, bytes, size, &moved) && moved == size;
+    }
+    bool Read(void* bytes, size_t size) {
+        SIZE_T moved = 0;
+        return ReadProcessMemory(Process, Memory, bytes, size, &moved) && moved == size;
+    }
+
+private:
+    HANDLE Process = nullptr;
+    char* Memory = nullptr;
+};
+
+// Where a click on the row lands, in the list's client coordinates: the middle of its first
+// column; row -1 is the empty space below the rows.
+bool RowPoint(HWND list, int row, POINT& at) {
+    RECT client{};
+    GetClientRect(list, &client);
+    if (row < 0) {
+        at = {40, client.bottom - 4};
+        return true;
+    }
+    CRemoteBlock block(list, sizeof(RECT));
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    DWORD_PTR got = 0;
+    if (!block.Ok() || !block.Write(&rect, sizeof rect) ||
+        !Send(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(block.Address()), &got) ||
+        !got || !block.Read(&rect, sizeof rect))
+        return false;
+    at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    return true;
+}
+
+int ClickList(HWND main, int row, char kind) {
+    HWND list = GetDlgItem(main, kAccountListId);
+    POINT at{};
+    if (!list || !RowPoint(list, row, at)) return Fail("no such row in the account list");
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    // The pointer goes there too: a pop-up menu opens where the mouse is.
+    POINT screen = at;
+    ClientToScreen(list, &screen);
+    SetCursorPos(screen.x, screen.y);
+    // Posted in the order a mouse gives them; the list answers with NM_RCLICK or NM_DBLCLK.
+    if (kind == 'r') {
+        PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, where);
+        PostMessageA(list, WM_RBUTTONUP, 0, where);
+    } else {
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageA(list, WM_LBUTTONUP, 0, where);
+        if (kind == 'd') {
+            PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+            PostMessageA(list, WM_LBUTTONUP, 0, where);
+        }
+    }
+    return 0;
+}
+
+// The other visible top-level windows of the program's UI thread, pop-up menus and tips aside.
+std::vector<HWND> OtherWindows(HWND main) {
+    struct CSearch {
+        HWND Main;
+        DWORD Thread;
+        std::vector<HWND> Found;
+    } search{main, GetWindowThreadProcessId(main, nullptr), {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<CSearch*>(data);
+            if (window == s->Main || !IsWindowVisible(window)) return TRUE;
+            if (GetWindowThreadProcessId(window, nullptr) != s->Thread) return TRUE;
+            char name[64] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (std::strcmp(name, "#32768") == 0 || std::strcmp(name, TOOLTIPS_CLASSA) == 0) return TRUE;
+            s->Found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+void PrintMenu(HMENU menu, int depth) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof text;
+        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+        const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+        if (info.fType & MFT_SEPARATOR) {
+            std::printf("%sseparator\n", indent.c_str());
+        } else if (info.hSubMenu) {
+            std::printf("%spopup %s\n", indent.c_str(), text);
+            PrintMenu(info.hSubMenu, depth + 1);
+        } else {
+            std::printf("%sitem %u %s\n", indent.c_str(), info.wID, text);
+        }
+    }
+}
+
+int PrintMenuResource(const char* exe, int id) {
+    HMODULE module = LoadLibraryExA(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return Fail(std::string("cannot load ") + exe);
+    HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(id));
+    if (!menu) {
+        FreeLibrary(module);
+        return Fail("no menu " + std::to_string(id));
+    }
+    PrintMenu(menu, 0);
+    DestroyMenu(menu);
+    FreeLibrary(module);
+    return 0;
+}
+
+// Started as notepad.exe: one line with the arguments, appended to opened-files.txt beside us.
+bool RecordAsEditor() {
+    char path[MAX_PATH] = "";
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string self(path, length);
+    const size_t slash = self.find_last_of("\\/");
+    std::string name = self.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name != "notepad.exe") return false;
+    // The command line without the program's own (possibly quoted) name.
+    std::string line = GetCommandLineA();
+    size_t start = 0;
+    if (!line.empty() && line[0] == '"') {
+        start = line.find('"', 1);
+        start = start == std::string::npos ? line.size() : start + 1;
+    } else {
+        start = line.find(' ');
+        if (start == std::string::npos) start = line.size();
+    }
+    while (start < line.size() && line[start] == ' ') ++start;
+    const std::string record = self.substr(0, slash == std::string::npos ? 0 : slash + 1) + "opened-files.txt";
+    if (FILE* out = std::fopen(record.c_str(), "ab")) {
+        std::fprintf(out, "%s\n", line.substr(start).c_str());
+        std::fclose(out);
+    }
+    return true;
+}
+
 bool ReadClipboardText(std::string& text) {
     if (!OpenClipboard(nullptr)) return false;
     bool found = false;
@@ -200,6 +381,7 @@ int Run(int argc, char** argv) {
     const std::string command = argv[1];
     const int dialogResult = RunDialogCommand(argc, argv);
     if (dialogResult >= 0) return dialogResult;
+    if (command == "menu-resource" && argc >= 4) return PrintMenuResource(argv[2], std::atoi(argv[3]));
 
     if (command == "clipboard-clear") {
         if (!WaitUntil(kDefaultWaitMs, [] { return OpenClipboard(nullptr) != 0; })) return Fail("cannot open the clipboard");
@@ -268,6 +450,95 @@ int Run(int argc, char** argv) {
     }
     if (command == "menu-choose" && argc >= 3) return DriveMenu(main, std::atoi(argv[2]), true, ParseMs(argc, argv, 3));
     if (command == "menu-cancel") return DriveMenu(main, 0, false, ParseMs(argc, argv, 2));
+    if (command == "menu-bar" && argc >= 3) {
+        const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+        // What Alt+<letter> sends: the window's default handling opens that menu of the bar.
+        PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(std::tolower(argv[2][0])));
+        if (!WaitUntil(ParseMs(argc, argv, 3), [&] { return FindPopupMenu(thread) != nullptr; }))
+            return Fail("the menu did not open");
+        return 0;
+    }
+    if (command == "menu-close") {
+        const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+        // The window's default handling of WM_CANCELMODE ends the menu mode it is in.
+        PostMessageA(main, WM_CANCELMODE, 0, 0);
+        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return FindPopupMenu(thread) == nullptr; }))
+            return Fail("the menu stayed open");
+        return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
+    }
+    if (command == "minimize" || command == "restore") {
+        PostMessageA(main, WM_SYSCOMMAND, command == "minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+        const bool wanted = command == "minimize";
+        if (!WaitUntil(kDefaultWaitMs, [&] { return (IsIconic(main) != 0) == wanted; }))
+            return Fail("the window did not change");
+        return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
+    }
+    if (command == "list-click" && argc >= 4) return ClickList(main, std::atoi(argv[2]), argv[3][0]);
+    if (command == "top-row") {
+        DWORD_PTR row = 0;
+        if (!Send(GetDlgItem(main, kAccountListId), LVM_GETTOPINDEX, 0, 0, &row))
+            return Fail("the account list does not answer");
+        std::printf("%d\n", static_cast<int>(static_cast<INT_PTR>(row)));
+        return 0;
+    }
+    if (command == "selected") {
+        DWORD_PTR row = 0;
+        if (!Send(GetDlgItem(main, kAccountListId), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, &row))
+            return Fail("the account list does not answer");
+        std::printf("%d\n", static_cast<int>(static_cast<INT_PTR>(row)));
+        return 0;
+    }
+    if (command == "enabled" && argc >= 3) {
+        HWND control = GetDlgItem(main, std::atoi(argv[2]));
+        if (!control) return Fail("no control " + std::string(argv[2]));
+        std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+        return 0;
+    }
+    if (command == "type" && argc >= 4) {
+        HWND edit = GetDlgItem(main, std::atoi(argv[2]));
+        if (!edit) return Fail("no control " + std::string(argv[2]));
+        // Typed characters, as the keyboard gives them, so the control counts them as the user's.
+        if (!Send(edit, EM_SETSEL, 0, -1)) return Fail("the control does not answer");
+        for (const char* c = argv[3]; *c; ++c) PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(*c), 1);
+        return Send(edit, WM_NULL, 0, 0) ? 0 : Fail("the control does not answer");
+    }
+    if (command == "post-click" && argc >= 3) {
+        HWND control = GetDlgItem(main, std::atoi(argv[2]));
+        if (!control) return Fail("no control " + std::string(argv[2]));
+        RECT client{};
+        GetClientRect(control, &client);
+        const LPARAM where = MAKELPARAM(client.right / 2, client.bottom / 2);
+        PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageA(control, WM_LBUTTONUP, 0, where);
+        return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
+    }
+    if (command == "mouse" && argc >= 4) return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) ? 0 : Fail("SetCursorPos failed");
+    if (command == "controls-version") {
+        // Only the buttons of common controls 6 tell their ideal size (BCM_GETIDEALSIZE).
+        HWND button = GetDlgItem(main, kUpdateNowId);
+        CRemoteBlock block(button, sizeof(SIZE));
+        SIZE ideal{};
+        DWORD_PTR answered = 0;
+        if (!block.Ok() || !block.Write(&ideal, sizeof ideal) ||
+            !Send(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(block.Address()), &answered))
+            return Fail("the button does not answer");
+        std::printf("%d\n", answered ? 6 : 5);
+        return 0;
+    }
+    if (command == "dialogs") {
+        for (HWND window : OtherWindows(main)) {
+            char title[128] = "";
+            GetWindowTextA(window, title, sizeof title);
+            std::printf("%s\n", title);
+        }
+        return 0;
+    }
+    if (command == "dismiss-dialogs") {
+        for (HWND window : OtherWindows(main)) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return OtherWindows(main).empty(); }))
+            return Fail("a window stayed open");
+        return 0;
+    }
     if (command == "paint") {
         RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         // Answered only after the messages already queued for the window.
@@ -279,6 +550,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (RecordAsEditor()) return 0;
     // Plain "\n" line ends for the shell scripts that read the output.
     _setmode(_fileno(stdout), _O_BINARY);
     const int status = Run(argc, argv);

@@ -1,7 +1,8 @@
 # tests/e2e/lib/fakenet.bash — sourced by the end-to-end scripts: a private network namespace whose
 # hosts file sends every provider and maker host name to its own loopback, where a fake web server
 # on port 80 answers and records each request. Needs root and `ip netns`.
-# A reply whose path holds a text listed in "$E2E_TMP/server.delays" ("<text> <seconds>" lines) is held.
+# A reply whose path holds a text listed in "$E2E_TMP/server.delays" ("<text> <seconds>" lines) is held;
+# one listed in "$E2E_TMP/server.replies" ("<text> <status> <body>" lines) gets that status and body.
 # Provides: E2E_SRC, E2E_TMP, E2E_NS, e2e_skip, e2e_fail, e2e_start_fakenet, e2e_in_ns, e2e_wait_for.
 
 E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
@@ -57,7 +58,7 @@ e2e_start_fakenet() {
   echo "nameserver 127.0.0.1" >"/etc/netns/$E2E_NS/resolv.conf"
   # ip netns exec execs the server, so $! is the server itself.
   ip netns exec "$E2E_NS" "$E2E_PY" "$E2E_HELPER" serve --port 80 --record "$E2E_TMP/requests.jsonl" \
-    --ready "$E2E_TMP/server.ready" --ip 203.0.113.7 --delay-file "$E2E_TMP/server.delays" >"$E2E_TMP/server.log" 2>&1 &
+    --ready "$E2E_TMP/server.ready" --ip 203.0.113.7 --delay-file "$E2E_TMP/server.delays" --reply-file "$E2E_TMP/server.replies" >"$E2E_TMP/server.log" 2>&1 &
   E2E_SERVER_PID=$!
   e2e_wait_for 20 '[ -s "$E2E_TMP/server.ready" ]' || e2e_fail "the fake server did not start: $(cat "$E2E_TMP/server.log")"
 }

@@ -1,0 +1,58 @@
+// engine/ReplyClass.h — what a provider's reply means beyond "confirmed or not": a refusal that no
+// retry can mend, a provider in trouble that asks clients to wait, or another failure; and the
+// status texts that tell the user. Pure functions; any thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/ServiceDef.h"
+
+enum class EReplyClass {
+    kConfirmed,        // one of the row's markers is in the reply
+    kRefused,          // refused for good: only a change by the user can make a retry succeed
+    kProviderTrouble,  // the provider asks clients to wait before the next request
+    kOtherFailure,     // anything else: retried at the next check
+};
+
+// Why a reply was refused or asked to wait.
+enum class EReplyReason {
+    kNone,
+    kBadAuth,           // "badauth": wrong user name or password
+    kNoHost,            // "nohost": no such host name in this account
+    kNotFqdn,           // "notfqdn": not a complete host name
+    kNotDonator,        // "!donator": a feature of paid accounts
+    kAbuse,             // "abuse": the host name is blocked
+    kBadAgent,          // "badagent": the client is blocked
+    kHttpUnauthorized,  // HTTP 401
+    kHttpForbidden,     // HTTP 403
+    kDnsTrouble911,     // "911"
+    kDnsError,          // "dnserr"
+    kHttpServerError,   // HTTP 5xx
+};
+
+struct CReplyVerdict {
+    EReplyClass Class = EReplyClass::kOtherFailure;
+    EReplyReason Reason = EReplyReason::kNone;
+    int HttpStatus = 0;  // the status of the reply's status line; 0 without one
+};
+
+// The status code of a reply's status line ("HTTP/1.0 503 ..."); 0 when the reply has none.
+int HttpStatusOf(const std::string& reply);
+
+// Classifies an upper-cased reply (as FetchPage gives it) of the row's update request. A marker
+// confirms, as CheckReply has it. Rows of the "good/nochg" dialect are further read by the code at
+// the start of each body line; every row is read by its HTTP status (401 and 403 refuse, 5xx is
+// trouble). Nothing else is guessed from a row's own texts.
+CReplyVerdict ClassifyReply(const CServiceDef& service, const std::string& reply);
+
+// The status text after the time stamp, for a refusal and for trouble:
+// " Stopped: the provider refused the user name or password (badauth). Edit the account to try again."
+// " Failure. The provider asked clients to wait (911). Automatic updates resume in 30 minutes."
+std::string RefusedStatusText(const CReplyVerdict& verdict);
+std::string TroubleStatusText(const CReplyVerdict& verdict);
+// Whether a stored status text is that of a refusal: the accounts file keeps an account's hold
+// this way, so files stay readable by every version.
+bool IsRefusedStatusText(const std::string& statusText);
+
+// No automatic request reaches a provider in trouble for this long.
+constexpr int64_t kProviderTroubleWaitSeconds = 30 * 60;
