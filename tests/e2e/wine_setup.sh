@@ -3,11 +3,12 @@
 # from another process (ulmeta_ui_driver.exe), inside a network namespace with fake servers: with
 # no data the "Options" sheet opens; a proxy port and an offline address that cannot be stored are
 # refused with their messages and the sheet stays; the custom-URL test reads a page with three
-# addresses (the sheet answering while it waits for the page) and the chosen position is stored; OK opens "New Account", where a blank password and a
-# password with "<" are refused; the account typed in is in Ulmeta.dat at once, while the program
-# still runs. Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe and
-# ulmeta_ui_driver.exe), root, wine, Xvfb and ImageMagick's import. Screenshots of the account
-# dialog and of every page go to $ULMETA_E2E_SHOTS when set.
+# addresses (the sheet answering while it waits for the page) and the chosen position is stored;
+# OK opens "New Account", where a blank password and a password with "<" are refused; the account
+# typed in is in Ulmeta.dat at once, while the program still runs; a double click edits it and the
+# pop-up's "Delete Account" removes it after its question. Needs $ULMETA_BUILD_WIN (Windows build
+# dir holding Ulmeta.exe and ulmeta_ui_driver.exe), root, wine, Xvfb and ImageMagick's import.
+# Screenshots of the account dialog and of every page go to $ULMETA_E2E_SHOTS when set.
 set -u
 E2E_NS_PREFIX=i12-setup
 . "$(dirname "$0")/lib/fakenet.bash"
@@ -78,6 +79,8 @@ class Page(http.server.BaseHTTPRequestHandler):
         pass
 http.server.HTTPServer(("127.0.0.1", 8088), Page).serve_forever()
 PY
+PAGE_SERVER=$!
+trap 'kill "$PAGE_SERVER" 2>/dev/null' EXIT
 
 # 1. A first start with no data: the main window and, a second later, "Options" on "General".
 wine Ulmeta.exe >"$OUT/ulmeta.out" 2>&1 &
@@ -161,12 +164,39 @@ drv dlg-click "New Account" $IDOK || die "OK: $(why)"
 drv dlg-gone "New Account" 20000 || die "the dialog stays after OK: $(why)"
 
 # 6. Saved at once: the file holds the account while the program still runs.
-wait_for 20 'python3 "$HELPER" dump-accounts Ulmeta.dat 2>/dev/null | grep -q "\"Host\": \"home\""' ||
+wait_for 20 'python3 "$HELPER" dump-accounts Ulmeta.dat 2>/dev/null | grep -c "\"Host\": \"home\"" >/dev/null' ||
   die "Ulmeta.dat lacks the account"
 cp Ulmeta.dat "$OUT/saved.dat"
 drv rows | tr -d '\r' >"$OUT/rows.txt" || die "rows: $(why)"
 sleep 0.5
 import -window root "$SHOTS/main-after.png" 2>/dev/null
+
+# 7. A double click on the row opens "Edit Account" on it; a change is saved at once.
+drv list-click 0 d || die "double click: $(why)"
+drv dlg-wait "Edit Account" 20000 || die "no Edit Account dialog: $(why)"
+[ "$(drv dlg-get "Edit Account" $ACC_USER | tr -d '\r')" = alice ] || die "Edit Account does not show the account"
+drv dlg-items "Edit Account" $ACC_SUFFIX | tr -d '\r' | grep -q '^\*' || die "no suffix chosen in Edit Account"
+shot account-3-edit
+drv dlg-set "Edit Account" $ACC_HOST "office" || die "host: $(why)"
+drv dlg-click "Edit Account" $IDOK || die "OK: $(why)"
+drv dlg-gone "Edit Account" 20000 || die "Edit Account stays: $(why)"
+wait_for 20 'python3 "$HELPER" dump-accounts Ulmeta.dat 2>/dev/null | grep -c "\"Host\": \"office\"" >/dev/null' ||
+  die "Ulmeta.dat lacks the edited host name"
+
+# 8. The pop-up's "Delete Account" asks first; No keeps the account, Yes removes it at once.
+for answer in 7 6; do  # IDNO, then IDYES
+  drv list-click 0 r || die "right click: $(why)"
+  drv menu-choose 3 || die "pop-up: $(why)"
+  drv dlg-text "Orvex's Ulmeta" 20000 | tr -d '\r' >"$OUT/question.txt" || die "no question: $(why)"
+  grep -qxF "Are you sure you want to remove this account?" "$OUT/question.txt" || die "question: $(cat "$OUT/question.txt")"
+  [ $answer = 7 ] && shot question-delete
+  drv dlg-click "Orvex's Ulmeta" $answer || die "answer: $(why)"
+  drv dlg-gone "Orvex's Ulmeta" 10000 || die "the question stays: $(why)"
+  [ $answer = 7 ] && { sleep 1; cp Ulmeta.dat "$OUT/after-no.dat"; }
+done
+wait_for 20 '[ "$(python3 "$HELPER" dump-accounts Ulmeta.dat | grep -c "\"Host\"")" = 0 ]' ||
+  die "Ulmeta.dat still holds the account after Yes"
+cp Ulmeta.dat "$OUT/after-yes.dat"
 drv click $EXIT || die "Exit: $(why)"
 drv wait-gone 20000 || die "Exit: $(why)"
 exit 0
@@ -220,5 +250,9 @@ PY
 SUFFIX=$(sed -n 2p "$OUT/suffixes.txt" | sed 's/^\*//')
 [ -n "$SUFFIX" ] || e2e_fail "no second suffix: $(cat "$OUT/suffixes.txt")"
 [ "$(cut -f 1 "$OUT/rows.txt")" = "home$SUFFIX" ] || e2e_fail "list row: $(cat "$OUT/rows.txt") (suffix $SUFFIX)"
-echo "new account: saved at once (screenshots in $SHOTS)"
+echo "new account: saved at once"
+AFTER_NO=$("$E2E_PY" "$E2E_HELPER" dump-accounts "$OUT/after-no.dat")
+grep -qF '"Host": "office"' <<<"$AFTER_NO" || e2e_fail "No removed the account: $AFTER_NO"
+grep -qF '"StatusText": "Unknown"' <<<"$AFTER_NO" || e2e_fail "the edit did not reset the status: $AFTER_NO"
+echo "edit and delete: ok (screenshots in $SHOTS)"
 exit 0
