@@ -101,6 +101,15 @@ CAccount DecodeAccount(const char* b, bool formatFour) {
     return account;
 }
 
+// True when the file at path holds exactly bytes.
+bool FileHolds(const std::string& path, const std::string& bytes) {
+    plat::CInputFile file;
+    if (file.Open(path) != plat::CInputFile::kOpened) return false;
+    std::string content(bytes.size() + 1, '\0');  // one more: a longer file differs
+    content.resize(file.Read(&content[0], content.size()));
+    return content == bytes;
+}
+
 }  // namespace
 
 std::string ScramblePassword(const std::string& password) {
@@ -304,8 +313,15 @@ bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CA
 
     if (!plat::EnsureDirectory(DataFolders.SaveDir)) return false;
     const std::string target = SavePath();
+    const std::string bytes = EncodeAccountsFile(settings.Record, accounts);
+    // Most saves (the one at every load, a shutdown after nothing changed) would store what the
+    // file holds already: it is left as it is, without a rewrite and its flushes.
     const std::string temp = target + ".tmp";
-    if (!plat::WriteFileDurably(temp, EncodeAccountsFile(settings.Record, accounts))) {
+    if (FileHolds(target, bytes)) {
+        plat::RemoveFile(temp);  // what an interrupted save may have left
+        return true;
+    }
+    if (!plat::WriteFileDurably(temp, bytes)) {
         plat::RemoveFile(temp);
         return false;
     }

@@ -80,8 +80,9 @@ public:
     bool ReadSettings(CSettings& settings, std::vector<CAccount>& accounts);
 
     // Writes the store values, then the file in format 4 to Folders().SaveDir through a temporary
-    // file, a flush and one replace: a failure at any point leaves the old file whole. True when
-    // the file was replaced. Silent: failures are only reported by the result.
+    // file, a flush and one replace: a failure at any point leaves the old file whole. A file
+    // that holds those bytes already is not written again. True when the file holds the new
+    // content. Silent: failures are only reported by the result.
     bool SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts);
 
     const CDataFolders& Folders() const { return DataFolders; }

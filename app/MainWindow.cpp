@@ -271,7 +271,7 @@ bool CMainWindow::PassConfirmedEverything() const {
         const CAccount& account = State.Accounts[row];
         if (!account.Active) continue;
         if (PassWasOffline) {
-            // Only an answer of this pass counts: an old "Set offline." text proves nothing.
+            // Only an answer of this pass counts: an earlier pass's outcome proves nothing.
             const bool done = row < RowsDone.size() && RowsDone[row];
             if (!done || account.LastOutcome != EUpdateOutcome::kSetOffline) return false;
         } else if (account.StatusCode != kStatusUpToDate) {

@@ -73,9 +73,12 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
         totals.ErrorDigest += line + "\n";
     }
     // Held exactly while the status text is a refusal's: the accounts file keeps the hold that way.
-    const bool refused = account.LastOutcome == EUpdateOutcome::kRefused;
-    if (refused != account.Held) account.ReleaseHold();
-    account.Held = refused;
+    if (account.LastOutcome != EUpdateOutcome::kRefused) {
+        account.ReleaseHold();
+    } else if (!account.Held) {
+        account.Held = true;  // a new hold: its first leaving-out is logged
+        account.HoldNoticeLogged = false;
+    }
 
     context.Host.PostRowIcon(row, account.StatusCode);
     context.Host.PostRowText(row, statusText);

@@ -3,15 +3,34 @@
 # (run as root). Does nothing when everything is already there.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
-PKGS="g++ cmake ninja-build googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
+PKGS="g++ cmake ninja-build googletest libgtest-dev libgmock-dev clang
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
       python3 python3-aiosmtpd iproute2 curl procps"
-missing=""
-for p in $PKGS; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends $missing >/dev/null
+UPDATED=""
+
+missing_of() {  # prints the packages of "$@" that are not installed
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$p"
+  done
+}
+
+install() {  # install PACKAGES...
+  [ $# -gt 0 ] || return 0
+  echo "installing: $*"
+  if [ -z "$UPDATED" ]; then apt-get update -qq; UPDATED=1; fi
+  apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+# shellcheck disable=SC2086,SC2046
+install $(missing_of $PKGS)
+
+# The fuzz targets link clang's sanitizer and fuzzer runtime, which comes in a package named after
+# clang's major version: take the one of the clang that is installed.
+CLANG_MAJOR=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+if [ -z "$CLANG_MAJOR" ]; then
+  echo "cannot tell the version of clang: $(clang --version | head -n 1)" >&2
+  exit 1
 fi
+# shellcheck disable=SC2046
+install $(missing_of "libclang-rt-$CLANG_MAJOR-dev")

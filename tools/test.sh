@@ -14,7 +14,21 @@ cd "$ROOT"
 JOBS=${ULMETA_JOBS:-2}
 OUT=$(mktemp -d /tmp/ulmeta-test.XXXXXX)
 export ULMETA_BUILD="$ROOT/build" ULMETA_BUILD_WIN="$ROOT/build-win"
-export ULMETA_WINE_DIR=${ULMETA_WINE_DIR:-/tmp/ulmeta-wine-test}
+# A Wine prefix of this run's own, removed at the end: each prefix has its own wineserver, so two
+# runs on one machine never stop each other's (with-wine.sh stops its prefix's server around
+# every command). ULMETA_WINE_DIR names one to keep and reuse instead.
+OWN_WINE_DIR=""
+if [ -z "${ULMETA_WINE_DIR:-}" ]; then
+  ULMETA_WINE_DIR=$(mktemp -d /tmp/ulmeta-wine-test.XXXXXX)
+  OWN_WINE_DIR=$ULMETA_WINE_DIR
+fi
+export ULMETA_WINE_DIR
+remove_own_wine_dir() {
+  [ -n "$OWN_WINE_DIR" ] || return 0
+  WINEPREFIX="$OWN_WINE_DIR/prefix" wineserver -k >/dev/null 2>&1
+  rm -rf "$OWN_WINE_DIR"
+}
+trap remove_own_wine_dir EXIT
 PASSED=0 FAILED=0 SKIPPED=0
 STEPS=()
 

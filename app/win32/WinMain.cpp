@@ -28,7 +28,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
         return kExitNotDone;
     }
 
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};  // the list, the tips
     InitCommonControlsEx(&controls);
 
     CProgramBase base;

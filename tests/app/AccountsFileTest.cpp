@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,48 @@ TEST_F(AccountsFileFixture, UnreadableFileThatCannotBeKeptAsideIsNeverWrittenOve
     EXPECT_EQ(foreign, ReadBytes(Dir.Path() + "Ulmeta-unreadable-" + later + ".dat"));
 }
 
+// A save that would store the bytes the file holds leaves it alone; any change is written.
+TEST_F(AccountsFileFixture, SaveOfWhatTheFileHoldsDoesNotRewriteIt) {
+    Accounts = {SampleAccount("1"), SampleAccount("2")};
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+    int replaces = 0;
+    File.BeforeReplace = [&replaces] {
+        ++replaces;
+        return true;
+    };
+    const struct {
+        const char* Name;
+        std::function<void(CSettings&, std::vector<CAccount>&)> Change;
+        bool Written;
+    } cases[] = {
+        {"nothing changed", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"a status text", [](CSettings&, std::vector<CAccount>& a) { a[1].StatusText += "!"; }, true},
+        {"the same again", [](CSettings&, std::vector<CAccount>&) {}, false},
+        {"the last IP", [](CSettings& s, std::vector<CAccount>&) { s.Record.LastIP = 0x0A000002; }, true},
+        {"one account fewer", [](CSettings&, std::vector<CAccount>& a) { a.pop_back(); }, true},
+        {"the load's own save", [](CSettings&, std::vector<CAccount>&) {}, false},
+    };
+    for (const auto& c : cases) {
+        c.Change(Settings, Accounts);
+        const int before = replaces;
+        if (std::string(c.Name) == "the load's own save") {
+            CSettings settings;
+            std::vector<CAccount> accounts;
+            File.LoadSettings(settings, accounts);
+            EXPECT_EQ(EncodeAccountsFile(Settings.Record, Accounts), EncodeAccountsFile(settings.Record, accounts));
+        } else {
+            EXPECT_TRUE(File.SaveSettings(Settings, Accounts)) << c.Name;
+        }
+        EXPECT_EQ(c.Written ? before + 1 : before, replaces) << c.Name;
+        EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts)) << c.Name;
+        EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp")) << c.Name;
+    }
+    // A file changed behind the program's back is written again.
+    ASSERT_TRUE(WriteBytes(DatPath(), EncodeAccountsFile(SettingsRecord(), {})));
+    EXPECT_TRUE(File.SaveSettings(Settings, Accounts));
+    EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, Accounts));
+}
+
 // A file of a newer release is kept aside whole and logged; the run starts with the defaults and
 // no account, and the new file written beside it never replaces the kept one.
 TEST_F(AccountsFileFixture, NewerFormatIsKeptAsideNotReadAsFormatOne) {
@@ -604,6 +647,27 @@ TEST(AccountsFileOverSettingsFile, OneSettingsFileWritePerSave) {
     EXPECT_EQ(0, read.NotifyError);
     EXPECT_EQ(77, reader.ReadInt("PID", 0));
     EXPECT_EQ("http://127.0.0.1/checkip", read.CustomURL);
+}
+
+// An unreadable file in the folder the data is read from, when the saves go to another folder,
+// is neither renamed nor written over: only a file the saves would replace is kept aside.
+TEST_F(AccountsFileFixture, UnreadableFileOutsideTheSaveFolderIsLeftWhereItIs) {
+    const std::string foreign = "not an accounts file at all, but somebody's data";
+    ASSERT_TRUE(WriteBytes(DatPath(), foreign));
+    CScratchDir userDir;
+    CAccountsFile file(Store, CDataFolders{Dir.Path(), userDir.Path()}, Clock);
+    file.Log = [this](const std::string& line) { LogLines.push_back(line); };
+    file.LoadSettings(Settings, Accounts);
+    Settings.Record.CheckInterval = 5;
+    EXPECT_TRUE(file.SaveSettings(Settings, {SampleAccount("new")}));
+
+    EXPECT_EQ(foreign, ReadBytes(DatPath()));
+    const std::vector<std::string> onlyTheFile = {"Ulmeta.dat"};
+    EXPECT_EQ(onlyTheFile, Dir.FileNames()) << "nothing kept aside in the load folder";
+    EXPECT_EQ(onlyTheFile, userDir.FileNames()) << "nothing kept aside in the save folder";
+    EXPECT_EQ(EncodeAccountsFile(Settings.Record, {SampleAccount("new")}),
+              ReadBytes(userDir.Path() + "Ulmeta.dat"));
+    for (const std::string& line : LogLines) EXPECT_EQ(std::string::npos, line.find("kept it as")) << line;
 }
 
 TEST_F(AccountsFileFixture, EmptyFileHoldsNothingToKeep) {

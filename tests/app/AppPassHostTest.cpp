@@ -182,7 +182,9 @@ TEST(AppServices, StartupLogNamesTheFolderWhoseFileWasLoaded) {
         {
             std::lock_guard<std::mutex> lock(state.Mutex);
             ASSERT_EQ(std::string(c.Loaded).empty() ? 0u : 1u, state.Accounts.size());
-            if (!state.Accounts.empty()) EXPECT_EQ(c.Loaded, state.Accounts[0].HostName);
+            if (!state.Accounts.empty()) {
+                EXPECT_EQ(c.Loaded, state.Accounts[0].HostName);
+            }
         }
         const std::string logText = ReadBytes(log.FileFor(clock.Now()));
         EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.LoadLine) + "\n")) << logText;

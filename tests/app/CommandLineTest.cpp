@@ -33,6 +33,12 @@ const CReadingCase kReadingCases[] = {
     {"\"quick off\"", true, false, 0},      // a quoted blank keeps one argument: "quick off"
     {"xdelay=7delay=9", false, false, 7},   // the first "delay=" counts
     {"quickoffdelay=5", true, true, 5},
+    // The words are found anywhere in the argument, not only at its start.
+    {"xquickoff", true, true, 0},
+    {"delay=5quickoff", true, true, 5},
+    {"nowquick", true, false, 0},
+    {"delay=5QUICK", true, false, 5},
+    {"quickof", true, false, 0},            // "quickoff" must be whole
 };
 
 }  // namespace

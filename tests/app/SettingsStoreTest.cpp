@@ -1,6 +1,9 @@
 // tests/app/SettingsStoreTest.cpp — the value operations of the settings store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/SettingsStore.h"
 #include "support/MemorySettings.h"
 
@@ -59,27 +62,56 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     EXPECT_EQ(std::string(kDefaultCustomUrl), values.CustomURL);
     EXPECT_EQ(0, values.NotifyIP);
 
+    // Every value differs from the others, so one written or read under another's name shows.
     values.SMTPServer = "mail.test";
     values.Email = "me@mail.test";
-    values.NotifyIP = 1;
-    values.NotifyError = 1;
-    values.UseGuard = 1;
-    values.NotifyGuard = 1;
+    values.NotifyIP = 11;
+    values.NotifyError = 12;
+    values.UseGuard = 13;
+    values.NotifyGuard = 14;
     values.GuardURL = "http://guard.test/";
     values.CustomURL = "http://ip.test/";
     values.CustomURLPosition = 3;
-    values.RASOnly = 1;
+    values.RASOnly = 15;
     store.WriteStoreValues(values, 99);
+
+    // What is stored, by the value's name.
+    const std::pair<const char*, const char*> stored[] = {
+        {"PID", "99"},
+        {"SMTPServer", "mail.test"},
+        {"Email", "me@mail.test"},
+        {"NotifyIP", "11"},
+        {"NotifyError", "12"},
+        {"UseGuard", "13"},
+        {"NotifyGuard", "14"},
+        {"GuardURL", "http://guard.test/"},
+        {"CustomURL", "http://ip.test/"},
+        {"CustomURLPosition", "3"},
+        {"RASOnly", "15"},
+    };
+    size_t nextWrite = 0;
+    for (const auto& [name, text] : stored) {
+        EXPECT_EQ(text, backend.Values[name]) << name;
+        // Written in this order (later additions may follow).
+        const auto from = backend.Writes.begin() + static_cast<std::ptrdiff_t>(nextWrite);
+        const auto at = std::find(from, backend.Writes.end(), name);
+        EXPECT_NE(backend.Writes.end(), at) << name << " written out of order";
+        if (at != backend.Writes.end()) nextWrite = static_cast<size_t>(at - backend.Writes.begin()) + 1;
+    }
+
+    // And read back from the same names.
     StoreValues back;
     store.ReadStoreValues(back);
     EXPECT_EQ("mail.test", back.SMTPServer);
     EXPECT_EQ("me@mail.test", back.Email);
-    EXPECT_EQ(1, back.NotifyIP + back.NotifyError + back.UseGuard + back.NotifyGuard - 3);
+    EXPECT_EQ(11, back.NotifyIP);
+    EXPECT_EQ(12, back.NotifyError);
+    EXPECT_EQ(13, back.UseGuard);
+    EXPECT_EQ(14, back.NotifyGuard);
     EXPECT_EQ("http://guard.test/", back.GuardURL);
     EXPECT_EQ("http://ip.test/", back.CustomURL);
     EXPECT_EQ(3, back.CustomURLPosition);
-    EXPECT_EQ(1, back.RASOnly);
-    EXPECT_EQ("99", backend.Values["PID"]);
+    EXPECT_EQ(15, back.RASOnly);
 }
 
 }  // namespace

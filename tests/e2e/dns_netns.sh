@@ -14,8 +14,7 @@ skip() { echo "skip: $*"; exit 77; }
 [ -n "$BUILD" ] && [ -x "$BUILD/net_tests" ] || skip "ULMETA_BUILD does not name a native build with net_tests"
 [ "$(id -u)" = 0 ] || skip "needs root for ip netns"
 command -v ip >/dev/null 2>&1 || skip "needs the ip tool"
-PYTHON=/usr/bin/python3
-[ -x "$PYTHON" ] || skip "needs $PYTHON"
+PYTHON=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) || skip "needs python3 on PATH"
 
 NS="ulmeta-dns-$$"
 WORK=$(mktemp -d)
@@ -55,7 +54,7 @@ grep -q '\[  PASSED  \] 1 test' "$WORK/native.out" || status=1
 if [ -n "$BUILD_WIN" ] && [ -f "$BUILD_WIN/net_tests.exe" ]; then
   # Winsock reports NXDOMAIN as WSAHOST_NOT_FOUND (11001).
   ip netns exec "$NS" env ULMETA_DNS_NETNS=1 ULMETA_DNS_NETNS_ERROR=11001 \
-    ULMETA_WINE_DIR="${ULMETA_WINE_DIR:-/tmp/ulmeta-wine}" timeout -k 5 300 \
+    ULMETA_WINE_DIR="${ULMETA_WINE_DIR:-$WORK/wine}" timeout -k 5 300 \
     "$ROOT/tools/with-wine.sh" wine "$BUILD_WIN/net_tests.exe" --gtest_filter='HttpClientDns.*' \
     >"$WORK/wine.out" 2>&1 || status=1
   tr -d '\r' <"$WORK/wine.out"

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # tests/e2e/dns_stub.py — a DNS responder for a test network namespace: answers every UDP query
 # on 127.0.0.1:53 with NXDOMAIN (RFC 1035, RCODE 3) and logs the names asked, one per line.
 # Usage: dns_stub.py LOGFILE READYFILE

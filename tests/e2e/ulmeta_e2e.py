@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Helpers of the end-to-end scripts: the fake provider and maker web servers (one HTTP server
 answering every host name, recording each request), and the accounts file "Ulmeta.dat" written
 and read in its format-4 byte layout (little-endian, field by field)."""

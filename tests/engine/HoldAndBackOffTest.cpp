@@ -156,6 +156,15 @@ TEST(HoldSequence, UpdateNowTriesAHeldAccountOnce) {
     EXPECT_EQ(3u, rig.Sent(kDynDnsPath));
     EXPECT_FALSE(rig.Account(0).Held);
     EXPECT_EQ(kStatusUpToDate, rig.Account(0).StatusCode);
+    EXPECT_EQ(1u, rig.CountLog(kHeldNotice)) << "a refusal repeated by \"Update Now\" is the same hold";
+
+    // A later refusal is a new hold, and its first leaving-out is logged again.
+    rig.Provider.Answer(kDynDnsPath, kBadAuth);
+    rig.State.ManualRequested = true;
+    rig.CheckAfter(1);
+    rig.CheckAfter(5);
+    EXPECT_EQ(4u, rig.Sent(kDynDnsPath));
+    EXPECT_EQ(2u, rig.CountLog(kHeldNotice));
 }
 
 // Any other failure after a hold (here the provider's HTTP status says nothing) ends the hold:
@@ -297,9 +306,11 @@ TEST(BackOffSequence, AnAddressChangeDuringTheBackOffIsSentAfterIt) {
     rig.Provider.Answer(kDynDnsPath, kGood);
     rig.CheckAfter(25);
     ASSERT_EQ(3u, rig.Sent(kDynDnsPath));
-    for (const std::string& request : rig.Provider.Requests())
-        if (request.find("hostname=done.") != std::string::npos)
+    for (const std::string& request : rig.Provider.Requests()) {
+        if (request.find("hostname=done.") != std::string::npos) {
             EXPECT_NE(std::string::npos, CFakeProvider::RequestLine(request).find("&myip=10.0.0.10&"));
+        }
+    }
     EXPECT_EQ(kStatusUpToDate, rig.Account(1).StatusCode);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,11 +322,45 @@ TEST(UpdateCycle, WholePassWithExternalDetection) {
 }
 
 // The UI thread reads what it draws while the worker runs the pass: under ThreadSanitizer this
-// shows any field shared without the lock.
+// shows any field shared without the lock. The worker is held once the sixth account's outcome is
+// stored, so one reading surely falls in the middle of the pass, and what it saw is checked.
 TEST(UpdateCycle, UiThreadReadsWhileTheWorkerRuns) {
+    constexpr int kAccounts = 12;
+    constexpr int kHeldAfterRow = 5;
     CProviderRig rig;
     rig.UseProvidedIp(0x0A000009, 0x0A000001);
-    for (int i = 0; i < 12; ++i) rig.State.Accounts.push_back(CPassRig::DynDnsAccount("h" + std::to_string(i), kStatusUnknown));
+    for (int i = 0; i < kAccounts; ++i) {
+        CAccount account = CPassRig::DynDnsAccount("h" + std::to_string(i), kStatusUnknown);
+        account.StatusText = "before";
+        rig.State.Accounts.push_back(account);
+    }
+
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    rig.Host.OnCall([&](const CFakePassHost::CCall& call) {
+        // The first post about the next row ("Updating ...") comes after this row's outcome is stored.
+        if (call.Kind != Kind::RowText || call.Number != kHeldAfterRow + 1 || call.Text != "Updating ...") return;
+        std::unique_lock<std::mutex> lock(gate);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+
+    // What the window draws: the rows and the detection status, read under the lock.
+    struct CDrawn {
+        std::vector<CAccount> Accounts;
+        std::string Status;
+    };
+    auto read = [&rig] {
+        CDrawn drawn;
+        std::lock_guard<std::mutex> lock(rig.State.Mutex);
+        drawn.Accounts = rig.State.Accounts;
+        drawn.Status = rig.State.Settings.Record.DetectionStatus;
+        return drawn;
+    };
+
     std::atomic<bool> done{false};
     rig.State.Idle = false;
     std::thread worker([&] {
@@ -331,25 +368,47 @@ TEST(UpdateCycle, UiThreadReadsWhileTheWorkerRuns) {
         rig.State.Idle = true;
         done = true;
     });
-    int snapshots = 0;
-    size_t drawn = 0;
+    bool sawTheHold = false;
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        sawTheHold = changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; });
+    }
+    const CDrawn middle = read();
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        released = true;
+    }
+    changed.notify_all();
+    // Every reading until the pass ends sees each row whole: as it was, or with its new outcome.
+    int tornRows = 0;
     while (!done.load()) {
-        std::vector<CAccount> accounts;
-        std::string status;
-        {
-            std::lock_guard<std::mutex> lock(rig.State.Mutex);
-            accounts = rig.State.Accounts;
-            status = rig.State.Settings.Record.DetectionStatus;
+        const CDrawn drawn = read();
+        for (const CAccount& account : drawn.Accounts) {
+            const bool before = account.StatusCode == kStatusUnknown && account.StatusText == "before";
+            const bool after = account.StatusCode == kStatusUpToDate &&
+                               account.StatusText.find(" Success. ") != std::string::npos;
+            if (!before && !after) ++tornRows;
         }
-        for (const CAccount& a : accounts) drawn += a.StatusText.size();
-        drawn += status.size() + rig.Host.Trace().size();
-        ++snapshots;
         std::this_thread::yield();
     }
     worker.join();
-    EXPECT_GT(snapshots, 0);
-    EXPECT_EQ(12u, rig.Provider.RequestCount());
-    EXPECT_EQ(std::vector<int32_t>(12, kStatusUpToDate), rig.Statuses());
+
+    ASSERT_TRUE(sawTheHold) << "the pass never reached row " << kHeldAfterRow;
+    ASSERT_EQ(static_cast<size_t>(kAccounts), middle.Accounts.size());
+    EXPECT_NE(std::string::npos, middle.Status.find("OK.")) << middle.Status;
+    for (int i = 0; i < kAccounts; ++i) {
+        const CAccount& account = middle.Accounts[static_cast<size_t>(i)];
+        if (i <= kHeldAfterRow) {
+            EXPECT_EQ(kStatusUpToDate, account.StatusCode) << "row " << i;
+            EXPECT_NE(std::string::npos, account.StatusText.find(" Success. ")) << "row " << i << ": " << account.StatusText;
+        } else {
+            EXPECT_EQ(kStatusUnknown, account.StatusCode) << "row " << i;
+            EXPECT_EQ("before", account.StatusText) << "row " << i;
+        }
+    }
+    EXPECT_EQ(0, tornRows);
+    EXPECT_EQ(static_cast<size_t>(kAccounts), rig.Provider.RequestCount());
+    EXPECT_EQ(std::vector<int32_t>(kAccounts, kStatusUpToDate), rig.Statuses());
     EXPECT_TRUE(rig.State.Idle.load());
 }
 

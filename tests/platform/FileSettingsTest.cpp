@@ -2,7 +2,15 @@
 // file that cannot be read is never replaced.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/FileSettings.h"
 #include "platform/Files.h"
@@ -41,15 +49,59 @@ TEST(FileSettings, ValuesSurviveEveryByteButZero) {
     EXPECT_FALSE(plat::PathExists(path + ".tmp"));
 }
 
+// A settings file that is there but cannot be opened must stay as it is: a write that replaced it
+// with a file holding only the new value would lose every other value.
+#ifndef _WIN32
 TEST(FileSettings, UnreadableFileIsNotReplaced) {
     CScratchDir dir;
-    const std::string path = dir.Sub("settings", true);  // a directory where the file should be
-    plat::CFileSettings settings(path);
-    settings.Write("PID", "5");
-    std::string value;
-    EXPECT_FALSE(settings.Read("PID", value));
-    EXPECT_TRUE(plat::PathExists(path));
+    // A link to itself: it exists, and opening it fails (ELOOP) for every user, root included.
+    const std::string loop = dir.Path() + "settings";
+    ASSERT_EQ(0, ::symlink("settings", loop.c_str()));
+    {
+        plat::CFileSettings settings(loop);
+        settings.Write("PID", "5");
+        std::string value = "untouched";
+        EXPECT_FALSE(settings.Read("PID", value));
+        EXPECT_EQ("untouched", value);
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(loop.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the unreadable file was replaced";
+    EXPECT_FALSE(plat::PathExists(loop + ".tmp"));
+
+    // A file without read permission: what a user meets; root reads it anyway, so only then.
+    if (::geteuid() == 0) {
+        std::cout << "[ note ] running as root: mode 000 does not keep root out; the link case above stands\n";
+        return;
+    }
+    const std::string closed = dir.WriteFile("closed", "Kept=1\n");
+    ASSERT_EQ(0, ::chmod(closed.c_str(), 0));
+    {
+        plat::CFileSettings settings(closed);
+        settings.Write("PID", "5");
+    }
+    ASSERT_EQ(0, ::chmod(closed.c_str(), 0600));
+    EXPECT_EQ("Kept=1\n", ReadBytes(closed));
 }
+#else
+TEST(FileSettings, UnreadableFileIsNotReplaced) {
+    CScratchDir dir;
+    // Held by another program that shares nothing: it cannot be opened meanwhile.
+    const std::string path = dir.WriteFile("settings", "Kept=1\r\n");
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    {
+        plat::CFileSettings settings(path);
+        settings.Write("PID", "5");
+        std::string value = "untouched";
+        EXPECT_FALSE(settings.Read("PID", value));
+        EXPECT_EQ("untouched", value);
+    }
+    CloseHandle(held);
+    EXPECT_EQ("Kept=1\r\n", ReadBytes(path));
+    EXPECT_FALSE(plat::PathExists(path + ".tmp"));
+}
+#endif
 
 // The worker writes "LastUpdate" while the UI thread saves options; run under ThreadSanitizer too.
 TEST(FileSettings, TwoThreadsWritingLoseNoValue) {

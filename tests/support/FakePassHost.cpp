@@ -17,8 +17,18 @@ std::string CFakePassHost::CCall::ToString() const {
 }
 
 void CFakePassHost::Record(CCall call) {
+    std::function<void(const CCall&)> action;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Recorded.push_back(call);
+        action = CallAction;
+    }
+    if (action) action(call);
+}
+
+void CFakePassHost::OnCall(std::function<void(const CCall& call)> action) {
     std::lock_guard<std::mutex> lock(Mutex);
-    Recorded.push_back(std::move(call));
+    CallAction = std::move(action);
 }
 
 void CFakePassHost::WriteLog(const std::string& message) {

@@ -47,6 +47,9 @@ public:
     void SetLastUpdate(int64_t when);
     // Run (outside the lock) inside SendNotificationMail, e.g. to take time or count.
     void OnMail(std::function<void(const std::string& subject, const std::string& text)> action);
+    // Run (outside the lock, on the caller's thread) after every call is recorded, e.g. to hold
+    // the worker at a chosen point of the pass.
+    void OnCall(std::function<void(const CCall& call)> action);
 
 private:
     void Record(CCall call);
@@ -55,4 +58,5 @@ private:
     std::vector<CCall> Recorded;  // guarded by Mutex
     int64_t LastUpdate = 0;       // guarded by Mutex
     std::function<void(const std::string&, const std::string&)> MailAction;  // guarded by Mutex
+    std::function<void(const CCall&)> CallAction;                           // guarded by Mutex
 };

@@ -28,7 +28,24 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
+// Every python3 on PATH, in the order a shell would try them. The first is the one a shell runs;
+// the later ones serve when it lacks the aiosmtpd module (a private Python before the system's).
+std::vector<std::string> FindPythons() {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/python3";
+        if (access(candidate.c_str(), X_OK) == 0) found.push_back(candidate);
+        start = end + 1;
+    }
+    return found;
+}
 // Python and asyncio start in well under a second; this bounds a broken start.
 constexpr int kStartMs = 20000;
 constexpr int kStopMs = 5000;
@@ -36,10 +53,24 @@ constexpr int kStopMs = 5000;
 }  // namespace
 
 bool CPythonSmtpSink::Start(const std::string& folder) {
-    if (access(kPython, X_OK) != 0) {
-        Reason = std::string(kPython) + " is not installed";
+    const std::vector<std::string> pythons = FindPythons();
+    if (pythons.empty()) {
+        Reason = "python3 is not on PATH";
         return false;
     }
+    std::string lacking;
+    for (const std::string& python : pythons) {
+        bool noModule = false;
+        if (StartWith(python, folder, noModule)) return true;
+        if (!noModule) return false;
+        Stop();
+        lacking += (lacking.empty() ? "" : ", ") + python;
+    }
+    Reason = "no python3 on PATH has the aiosmtpd module (Debian: python3-aiosmtpd): " + lacking;
+    return false;
+}
+
+bool CPythonSmtpSink::StartWith(const std::string& python, const std::string& folder, bool& noModule) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0) return false;
     if (pipe(fromChild) != 0) {
@@ -54,17 +85,17 @@ bool CPythonSmtpSink::Start(const std::string& folder) {
     posix_spawn_file_actions_addclose(&actions, toChild[1]);
     posix_spawn_file_actions_addclose(&actions, fromChild[0]);
     const std::string script = SourcePath("tests/support/smtp_sink.py");
-    std::vector<char*> argv = {const_cast<char*>(kPython), const_cast<char*>(script.c_str()),
+    std::vector<char*> argv = {const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
                                const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kPython, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
     StdinFd = toChild[1];
     StdoutFd = fromChild[0];
     if (rc != 0) {
-        Reason = "cannot start " + std::string(kPython);
+        Reason = "cannot start " + python;
         return false;
     }
     Pid = pid;
@@ -87,7 +118,7 @@ bool CPythonSmtpSink::Start(const std::string& folder) {
         line.append(buffer, static_cast<size_t>(n));
     }
     if (line.rfind("NOAIOSMTPD", 0) == 0) {
-        Reason = std::string(kPython) + " lacks the aiosmtpd module (Debian: python3-aiosmtpd)";
+        noModule = true;
         return false;
     }
     ListenPort = std::atoi(line.c_str());
@@ -95,7 +126,9 @@ bool CPythonSmtpSink::Start(const std::string& folder) {
     return ListenPort > 0;
 }
 
-CPythonSmtpSink::~CPythonSmtpSink() {
+CPythonSmtpSink::~CPythonSmtpSink() { Stop(); }
+
+void CPythonSmtpSink::Stop() {
     if (StdinFd >= 0) close(StdinFd);  // the server ends when its stdin does
     if (Pid > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopMs);
@@ -112,6 +145,9 @@ CPythonSmtpSink::~CPythonSmtpSink() {
         }
     }
     if (StdoutFd >= 0) close(StdoutFd);
+    StdinFd = StdoutFd = -1;
+    Pid = -1;
+    ListenPort = 0;
 }
 
 #endif

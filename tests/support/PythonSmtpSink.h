@@ -1,6 +1,7 @@
 // tests/support/PythonSmtpSink.h — CPythonSmtpSink: runs tests/support/smtp_sink.py (a real SMTP
-// server from Debian's python3-aiosmtpd) on loopback for the length of one test. Native builds
-// only; elsewhere, or without the package, Start() fails with a reason to skip on.
+// server from Debian's python3-aiosmtpd) on loopback for the length of one test, with the first
+// python3 on PATH that has that module. Native builds only; elsewhere, or without the package,
+// Start() fails with a reason to skip on.
 #pragma once
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     std::string Reason;
 
 private:
+    // One start with the given interpreter; noModule tells that it lacks aiosmtpd.
+    bool StartWith(const std::string& python, const std::string& folder, bool& noModule);
+    void Stop();
+
     int ListenPort = 0;
     long Pid = -1;
     int StdinFd = -1;

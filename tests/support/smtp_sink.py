@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 # tests/support/smtp_sink.py FOLDER: a real SMTP server (aiosmtpd) on 127.0.0.1 at a port the
 # system picks, for the notifier's happy-path test. Prints the port on its first line, writes each
 # message it accepts into FOLDER (msg-N.eml as received, msg-N.body the decoded body, msg-N.txt a

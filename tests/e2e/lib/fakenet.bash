@@ -6,7 +6,9 @@
 # Provides: E2E_SRC, E2E_TMP, E2E_NS, e2e_skip, e2e_fail, e2e_start_fakenet, e2e_in_ns, e2e_wait_for.
 
 E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-E2E_PY=/usr/bin/python3
+# The python3 on PATH, as the interpreter itself (a version manager's shim needs the caller's
+# environment, which some steps clear).
+E2E_PY=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || echo python3)
 E2E_HELPER="$E2E_SRC/tests/e2e/ulmeta_e2e.py"
 E2E_NS="${E2E_NS_PREFIX:-ulm7-e2e}-$$"  # a script may choose its own prefix before sourcing this
 E2E_TMP=""
@@ -42,7 +44,7 @@ e2e_in_ns() { ip netns exec "$E2E_NS" "$@"; }
 e2e_start_fakenet() {
   [ "$(id -u)" = 0 ] || e2e_skip "needs root to create a network namespace"
   command -v ip >/dev/null || e2e_skip "the ip tool is missing"
-  [ -x "$E2E_PY" ] || e2e_skip "$E2E_PY is missing"
+  [ -x "$E2E_PY" ] || e2e_skip "python3 is not on PATH"
   E2E_TMP=$(mktemp -d "/tmp/${E2E_NS_PREFIX:-ulm7-e2e}.XXXXXX")
   trap e2e_cleanup_fakenet EXIT
   ip netns add "$E2E_NS" || e2e_skip "cannot create a network namespace here"
