@@ -7,6 +7,7 @@
 
 #include "engine/ReplyClass.h"
 #include "platform/Files.h"
+#include "platform/PlainText.h"
 
 const char* const kAccountsFileName = "Ulmeta.dat";
 
@@ -249,7 +250,9 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
 }
 
 bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
-    Store.ReadStoreValues(settings.Store);
+    bool httpsChosen = false;
+    Store.ReadStoreValues(settings.Store, &httpsChosen);
+    bool fileFound = false;
 
     const std::string path = LoadPath();
     bool unreadable = false;
@@ -257,6 +260,7 @@ bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& acc
     {
         plat::CInputFile file;
         const plat::CInputFile::EOpen opened = file.Open(path);
+        fileFound = opened != plat::CInputFile::kMissing;
         if (opened == plat::CInputFile::kFailed) unreadable = true;
         if (opened == plat::CInputFile::kOpened) {
             size_t headerBytes = 0;
@@ -275,7 +279,14 @@ bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& acc
             }
         }
     }
-    const int32_t pid = Store.ReadInt("PID", 0);
+
+    // Every save writes "PID", so a store without it has never been saved to. A new installation
+    // (neither a saved store nor an accounts file) starts with secure updates; existing settings
+    // without the value keep plain HTTP, as they had it.
+    const std::string pidText = Store.ReadString("PID", std::string());
+    if (pidText.empty() && !fileFound && !httpsChosen) settings.Store.UseHTTPS = 1;
+
+    const int32_t pid = plat::AtoiInt32(pidText);
     if (pid != 0) settings.Record.ProgramID = pid;
     return !unreadable;
 }

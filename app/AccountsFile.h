@@ -70,7 +70,8 @@ public:
     std::function<bool()> BeforeReplace;
 
     // Reads the store values, the file from Folders().LoadDir and "PID" (not 0: it replaces
-    // ProgramID), then saves. settings and accounts hold the defaults and the empty list on entry.
+    // ProgramID), then saves. "UseHTTPS" absent: 1 on a new installation (no saved store, no
+    // accounts file), otherwise 0. settings and accounts hold the defaults and the empty list on entry.
     // A file that is there but cannot be read (no access, held by another program, short header,
     // another signature, a format newer than 4) is first renamed aside with a time-stamped name and one log line; if it
     // cannot be renamed it is never written over (the store values are still saved).

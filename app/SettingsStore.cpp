@@ -28,7 +28,7 @@ void CSettingsStore::WriteInt(const std::string& name, int32_t value) {
     WriteString(name, std::to_string(value));
 }
 
-void CSettingsStore::ReadStoreValues(StoreValues& values) const {
+void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) const {
     const plat::CSettingsBatch batch(Backend);
     const StoreValues defaults;
     values.SMTPServer = ReadString("SMTPServer", defaults.SMTPServer);
@@ -41,6 +41,9 @@ void CSettingsStore::ReadStoreValues(StoreValues& values) const {
     values.CustomURL = ReadString("CustomURL", defaults.CustomURL);
     values.CustomURLPosition = ReadInt("CustomURLPosition", defaults.CustomURLPosition);
     values.RASOnly = ReadInt("RASOnly", defaults.RASOnly);
+    const std::string useHttps = ReadString("UseHTTPS", std::string());
+    values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
+    if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
@@ -56,6 +59,7 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteString("CustomURL", values.CustomURL);
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
+    WriteInt("UseHTTPS", values.UseHTTPS);
 }
 
 std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {

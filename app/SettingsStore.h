@@ -24,10 +24,11 @@ public:
     void WriteInt(const std::string& name, int32_t value);
 
     // Reads, in this order, "SMTPServer", "Email", "NotifyIP", "NotifyError", "UseGuard",
-    // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly" into values; each
-    // absent or empty one takes the StoreValues default.
-    void ReadStoreValues(StoreValues& values) const;
-    // Writes "PID" = programId, then the ten values in the order above, as one batch.
+    // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS" into
+    // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
+    // tells whether "UseHTTPS" was there.
+    void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
+    // Writes "PID" = programId, then the eleven values in the order above, as one batch.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
 
     // A batch of the backend for as long as the returned object lives: a settings file is read

@@ -3,6 +3,7 @@
 
 #include "engine/IpText.h"
 #include "engine/ReplyClass.h"
+#include "net/HttpClient.h"
 
 namespace {
 
@@ -17,18 +18,22 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     const bool offline = state.Offline.load();
     CAccount account;
     uint32_t address = 0;
+    bool useHttps = false;
     {
         std::lock_guard<std::mutex> lock(state.Mutex);
         if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return EUpdateOutcome::kNone;
         account = state.Accounts[static_cast<size_t>(row)];
         address = offline ? state.Settings.Record.OfflineIP : state.Settings.Record.LastIP;
+        useHttps = state.Settings.Store.UseHTTPS != 0;
     }
     context.Host.PostRowText(row, offline ? "Setting offline ..." : "Updating ...");
     account.StatusCode = kStatusNotConfirmed;
 
     const CServiceDef service = FindService(state.ServiceTable, account.ServiceId);
-    const std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
-                                                   account.HostName, account.SuffixIndex);
+    std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
+                                             account.HostName, account.SuffixIndex);
+    // The same path and query over TLS where the provider's update host serves it.
+    if (useHttps && service.ServesHttps) url = SecureTwin(url);
     std::string reply;
     std::string errorText;
     const int result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
@@ -44,6 +49,9 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     const CReplyVerdict verdict = result == kFetchOk ? ClassifyReply(service, reply) : CReplyVerdict();
     if (result != kFetchOk) {
         statusText = stamp + " Failure. " + FetchErrorText(result);
+        // A TLS failure names its reason in the row as well (the log line has the whole text).
+        const std::string reason = TlsFailureReason(errorText);
+        if (!reason.empty()) statusText += " " + reason;
         const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";

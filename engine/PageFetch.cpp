@@ -25,13 +25,15 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
         client.SetProxyHost(settings.ProxyServer);
         client.Port = settings.ProxyPort;
     }
-    // The credentials travel in the Authorization line, never in the request line.
-    const CUrlParts parts = SplitUrl(url);
+    // The credentials travel in the Authorization line, never in the request line. An https://
+    // URL is split like its http:// twin and fetched over TLS.
+    const bool secure = IsHttpsUrl(url);
+    const CUrlParts parts = SplitUrl(secure ? "http://" + url.substr(kHttpsPrefixLength) : url);
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
     client.UserAgent = UserAgentFor(browserAgent);
-    client.Get("http://" + parts.Host + parts.Path, parts.User, parts.Password);
+    client.Get((secure ? "https://" : "http://") + parts.Host + parts.Path, parts.User, parts.Password);
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
         return kFetchOk;
@@ -43,6 +45,23 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs) {
     std::string ignored;
     return FetchPage(settings, url, reply, ignored, timeoutMs, false, true);
+}
+
+bool IsHttpsUrl(const std::string& url) {
+    static const char kPrefix[] = "https://";
+    if (url.size() < kHttpsPrefixLength) return false;
+    for (size_t i = 0; i < kHttpsPrefixLength; ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kPrefix[i]) return false;
+    }
+    return true;
+}
+
+std::string SecureTwin(const std::string& url) {
+    static const char kPlain[] = "http://";
+    if (url.compare(0, sizeof kPlain - 1, kPlain) != 0) return url;
+    return "https://" + url.substr(sizeof kPlain - 1);
 }
 
 std::string UserAgentFor(bool browserAgent) {

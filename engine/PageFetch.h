@@ -1,6 +1,7 @@
 // engine/PageFetch.h — FetchPage, the single road to the web: one GET through a fresh
 // CHttpTextClient. Blocks the calling thread for at most the client's time-outs; any thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,11 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
               std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
 // The short form: system user agent, upper-cased reply, error text discarded.
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
+// True when url begins with "https://" (any letter case): it is fetched over verified TLS.
+bool IsHttpsUrl(const std::string& url);
+constexpr size_t kHttpsPrefixLength = 8;
+// The same URL over TLS: "http://" at its start becomes "https://"; anything else is kept.
+std::string SecureTwin(const std::string& url);
 // The User-Agent text FetchPage sends: a common browser's, or the system's own with its contact
 // address.
 std::string UserAgentFor(bool browserAgent);

@@ -11,6 +11,7 @@ void CServiceDef::Reset() {
     Name.clear();
     UrlTemplate.clear();
     OwnHostName = 0;
+    ServesHttps = 0;
     Id = 0;
     Dialect = EReplyDialect::kOwn;
     ReplyMarkers.clear();

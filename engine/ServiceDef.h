@@ -15,6 +15,9 @@ class CServiceDef {
 public:
     std::string HomePage;
     int32_t OwnHostName = 0;   // 1: accounts have a host name of their own; 0: host name = user name
+    // 1: the update host answers the same path and query over HTTPS, so with "UseHTTPS" set the
+    // update goes over verified TLS; 0: unknown or not, the update stays plain HTTP.
+    int32_t ServesHttps = 0;
     int32_t Id = 0;
     std::string Name;          // display name in the "Service:" list
     std::string UrlTemplate;   // placeholders: see ExpandTemplate

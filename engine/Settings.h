@@ -41,6 +41,8 @@ struct StoreValues {
     std::string CustomURL = kDefaultCustomUrl;
     int32_t CustomURLPosition = 0;
     int32_t RASOnly = 0;
+    // Provider rows marked as serving HTTPS update over verified TLS. Absent from an existing
+    // store it reads as 0 (plain HTTP, as before); a new installation starts with 1.
     int32_t UseHTTPS = 0;
 };
 

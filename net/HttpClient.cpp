@@ -10,6 +10,7 @@
 
 #include "net/Encoders.h"
 #include "platform/PlainText.h"
+#include "platform/TlsStream.h"
 
 namespace {
 
@@ -33,6 +34,36 @@ const char kNoConnect[] = "Unable to connect.";
 const char kNoSend[] = "Error when send.";
 const char kNoReceive[] = "Unable to recieve.";
 const char kNoMemory[] = "Unable to allocate memory.";
+// https:// only: the tunnel through the proxy and the TLS failures, in plain words.
+const char kTunnelRefused[] = "Proxy refused the tunnel.";
+const char kTlsUnavailable[] = "Secure connections are not available.";
+const char kTlsHandshake[] = "Secure connection failed (TLS handshake).";
+const char kTlsNotTrusted[] = "Server certificate is not trusted.";
+const char kTlsNameMismatch[] = "Server certificate does not match the host name.";
+const char kTlsExpired[] = "Server certificate has expired.";
+const char kTlsNotYetValid[] = "Server certificate is not valid yet.";
+const char kTlsTimedOut[] = "Secure connection timed out (TLS handshake).";
+const char kTlsCutShort[] = "Secure connection was cut off inside a record.";
+const char* const kTlsMessages[] = {kTlsUnavailable, kTlsHandshake, kTlsNotTrusted, kTlsNameMismatch,
+                                    kTlsExpired,     kTlsNotYetValid, kTlsTimedOut, kTlsCutShort};
+
+const char* TlsMessage(plat::ETlsFailure failure) {
+    switch (failure) {
+    case plat::ETlsFailure::kUnavailable: return kTlsUnavailable;
+    case plat::ETlsFailure::kNotTrusted: return kTlsNotTrusted;
+    case plat::ETlsFailure::kNameMismatch: return kTlsNameMismatch;
+    case plat::ETlsFailure::kExpired: return kTlsExpired;
+    case plat::ETlsFailure::kNotYetValid: return kTlsNotYetValid;
+    case plat::ETlsFailure::kTimedOut: return kTlsTimedOut;
+    case plat::ETlsFailure::kCutShort: return kTlsCutShort;
+    case plat::ETlsFailure::kReceiveFailed: return kNoReceive;
+    case plat::ETlsFailure::kSendFailed: return kNoSend;
+    default: return kTlsHandshake;
+    }
+}
+
+// The proxy's answer to CONNECT may not be longer than this.
+constexpr size_t kMaxTunnelReply = 8192;
 
 // ReportError keeps at most this many characters of a message.
 constexpr size_t kMaxErrorMessage = 255;
@@ -46,6 +77,7 @@ constexpr size_t kFirstReplyBlock = 4096;
 // The pieces of a URL as the scan below finds them.
 struct CUrlScan {
     bool HasScheme = false;
+    std::string Scheme;
     bool HasHost = false;
     bool HasPortText = false;
     std::string Host;
@@ -69,6 +101,7 @@ bool ScanUrl(const std::string& url, CUrlScan& scan) {
                 if (i + 2 >= n || work[i + 2] != '/') return false;
                 work[i] = '\0';
                 scan.HasScheme = true;
+                scan.Scheme = token(tokenStart);
                 tokenStart = i + 3;
                 i = i + 4;  // the character after "://" is taken without being examined
                 continue;
@@ -102,6 +135,17 @@ bool ScanUrl(const std::string& url, CUrlScan& scan) {
     } else {
         scan.PortText = token(tokenStart);
         scan.HasPortText = true;
+    }
+    return true;
+}
+
+bool EqualsNoCase(const std::string& text, const char* word) {
+    const size_t length = std::strlen(word);
+    if (text.size() != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char a = text[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != word[i]) return false;
     }
     return true;
 }
@@ -179,6 +223,7 @@ void CHttpClient::SetProxyHost(const std::string& name) {
 }
 
 void CHttpClient::CloseSocket() {
+    Tls.reset();
     if (Socket != plat::kNoSocket) {
         Sockets.Close(Socket);
         Socket = plat::kNoSocket;
@@ -213,9 +258,10 @@ void CHttpClient::OnComplete() {
 
 bool CHttpClient::SendText(const std::string& text) {
     // One send call: the request is small enough to go in one piece on any stream socket.
-    const int sent = Sockets.Send(Socket, text.data(), static_cast<int>(text.size()));
+    const int sent = Tls ? Tls->Send(text.data(), static_cast<int>(text.size()))
+                         : Sockets.Send(Socket, text.data(), static_cast<int>(text.size()));
     if (sent < 0 || static_cast<size_t>(sent) != text.size()) {
-        const int error = sent < 0 ? Sockets.LastError() : 0;
+        const int error = sent < 0 ? (Tls ? static_cast<int>(Tls->FailureCode()) : Sockets.LastError()) : 0;
         CloseSocket();
         ReportError(error, kNoSend);
         return false;
@@ -232,20 +278,26 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     CUrlScan scan;
     if (!ScanUrl(url, scan)) return ReportError(0, kProtoParseFailed);
     if (!scan.HasHost || scan.Host.empty()) return ReportError(0, kBadHost);
-    long long portNumber = 80;
+    // https:// goes over TLS, to port 443 unless the URL names one; every other scheme is HTTP.
+    const bool secure = scan.HasScheme && EqualsNoCase(scan.Scheme, "https");
+    const long long defaultPort = secure ? 443 : 80;
+    long long portNumber = defaultPort;
     if (scan.HasPortText) {
         portNumber = plat::AtoiPrefix(scan.PortText);
         if (scan.PortText.empty() || portNumber < 0 || portNumber > 65535) return ReportError(0, kBadPort);
     }
 
-    if (!UseProxy) {
+    if (!UseProxy || secure) {
+        // Through a proxy an https:// request travels inside a CONNECT tunnel, in origin form.
         RequestTarget = "/" + scan.Path;
+    }
+    if (!UseProxy) {
         HostName = scan.Host;
         HostAddressText = scan.Host.size() <= kMaxDottedQuad ? scan.Host : std::string();
         Port = static_cast<int32_t>(portNumber);
     } else {
         if (HostName.empty()) return ReportError(0, kNoProxy);
-        RequestTarget = scan.HasScheme ? url : "http://" + url;
+        if (!secure) RequestTarget = scan.HasScheme ? url : "http://" + url;
         HostAddressText.clear();
     }
     // The name lives in a fixed field elsewhere on the wire and in the resolver: refuse rather
@@ -265,9 +317,10 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // Sent in direct mode too; a proxy may keep the connection open because of it, which the
     // receive loop copes with through Content-Length.
     request += "Proxy-Connection: Keep-Alive\r\n";
-    if (!UserAgent.empty()) request += "User-Agent: " + UserAgent + "\r\n";
+    const std::string userAgentLine = UserAgent.empty() ? std::string() : "User-Agent: " + UserAgent + "\r\n";
+    request += userAgentLine;
     request += "Host: " + scan.Host;
-    if (portNumber != 80) request += ":" + scan.PortText;
+    if (portNumber != defaultPort) request += ":" + scan.PortText;
     request += "\r\n";
     if (!user.empty()) {
         const std::string credentials = user + ":" + password;
@@ -303,8 +356,65 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     }
     if (!Sockets.PollReadable(Socket)) return fail(kNoSelect);
     if (!Sockets.Connect(Socket, RemoteAddress, static_cast<uint16_t>(Port))) return fail(kNoConnect);
+    if (secure) {
+        const uint16_t originPort = static_cast<uint16_t>(portNumber);
+        if (UseProxy && !OpenTunnel(scan.Host + ":" + std::to_string(originPort), userAgentLine)) return;
+        // Nothing of the request leaves before the server has proved who it is.
+        if (!StartTls(scan.Host, originPort)) return;
+    }
     if (!SendText(request)) return;
     ReceiveReply();
+}
+
+// CONNECT authority HTTP/1.0 to the proxy, then its answer up to the empty line, read byte by
+// byte so that nothing of the TLS stream behind it is taken. Any 2xx opens the tunnel.
+bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& userAgentLine) {
+    const std::string connect =
+        "CONNECT " + authority + " HTTP/1.0\r\n" + "Host: " + authority + "\r\n" + userAgentLine + "\r\n";
+    if (!SendText(connect)) return false;
+    std::string answer;
+    while (answer.size() < kMaxTunnelReply && answer.find("\r\n\r\n") == std::string::npos &&
+           answer.find("\n\n") == std::string::npos) {
+        char c = 0;
+        const int n = Sockets.Receive(Socket, &c, 1);
+        if (n < 0) {
+            const int error = Sockets.LastError();
+            CloseSocket();
+            ReportError(error, kNoReceive);
+            return false;
+        }
+        if (n == 0) break;
+        answer += c;
+    }
+    // "HTTP/1.x NNN reason": the status is the second token.
+    long status = 0;
+    const size_t blank = answer.find(' ');
+    if (answer.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos) status = plat::AtoiPrefix(answer.substr(blank + 1));
+    // An answer cut short (a close, or no end within the bound) opens nothing either.
+    const bool whole = answer.find("\r\n\r\n") != std::string::npos || answer.find("\n\n") != std::string::npos;
+    if (status < 200 || status > 299 || !whole) {
+        CloseSocket();
+        ReportError(status, kTunnelRefused);
+        return false;
+    }
+    return true;
+}
+
+bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
+    Tls = plat::OpenTlsStream(Sockets, Socket);
+    // The whole handshake gets as long as a whole reply may take.
+    const uint64_t whole = static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor;
+    const uint32_t deadline = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+    if (!Tls->Handshake(host, port, ReceiveTimeout, deadline)) {
+        const plat::ETlsFailure failure = Tls->Failure();
+        const long code = Tls->FailureCode();
+        CloseSocket();
+        ReportError(code, TlsMessage(failure));
+        return false;
+    }
+    // The handshake may have shortened the socket's wait near its deadline.
+    (void)Sockets.SetReceiveTimeout(Socket, ReceiveTimeout);
+    return true;
 }
 
 // Gathers the reply into one block that doubles when full, so a reply of n bytes costs O(n) copying.
@@ -334,11 +444,12 @@ bool CHttpClient::ReceiveReply() {
                 (void)Sockets.SetReceiveTimeout(Socket, socketTimeout);
             }
         }
-        const int n = Sockets.Receive(Socket, chunk, kReceiveChunk);
+        const int n = Tls ? Tls->Receive(chunk, kReceiveChunk) : Sockets.Receive(Socket, chunk, kReceiveChunk);
         if (n < 0) {
-            const int error = Sockets.LastError();
+            const long error = Tls ? Tls->FailureCode() : Sockets.LastError();
+            const char* message = Tls ? TlsMessage(Tls->Failure()) : kNoReceive;
             CloseSocket();
-            ReportError(error, kNoReceive);
+            ReportError(error, message);
             return false;
         }
         if (n == 0) break;
@@ -403,4 +514,12 @@ void CHttpTextClient::OnError() {
     ErrorText = ErrorMessage + " (" + std::to_string(ErrorCode) + ")";
     Status = -1;
     CHttpClient::OnError();
+}
+
+std::string TlsFailureReason(const std::string& errorText) {
+    for (const char* message : kTlsMessages) {
+        if (errorText.compare(0, std::strlen(message), message) == 0) return message;
+    }
+    if (errorText.compare(0, sizeof kTunnelRefused - 1, kTunnelRefused) == 0) return kTunnelRefused;
+    return std::string();
 }

@@ -4,9 +4,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Socket.h"
+
+namespace plat {
+class ITlsStream;
+}
 
 class CHttpClient {
 public:
@@ -22,7 +27,9 @@ public:
     void SetProxyHost(const std::string& name);
 
     // Fetches url (absolute, without user information) and ends by calling exactly one of
-    // OnComplete or OnError. An empty user sends no Authorization line. Blocks the calling thread
+    // OnComplete or OnError. An https:// url is fetched over TLS (port 443 unless it names one),
+    // the server's certificate verified against the system's trust store and the URL's host
+    // before any byte of the request goes out; through a proxy it travels in a CONNECT tunnel. An empty user sends no Authorization line. Blocks the calling thread
     // for at most the socket time-outs (the whole receive for at most 4 x ReceiveTimeout);
     // connecting and the name lookup have no time-out of their own.
     void Get(const std::string& url, const std::string& user, const std::string& password);
@@ -78,10 +85,13 @@ protected:
 private:
     bool ReceiveReply();
     void CloseSocket();
+    bool OpenTunnel(const std::string& authority, const std::string& userAgentLine);
+    bool StartTls(const std::string& host, uint16_t port);
 
     plat::ISocketApi& Sockets;
     bool Started = false;
     plat::SocketHandle Socket = plat::kNoSocket;
+    std::unique_ptr<plat::ITlsStream> Tls;  // while an https:// GET runs
     std::string HostName;         // the URL's host in direct mode, the proxy in proxy mode
     std::string RequestTarget;    // what follows "GET " in the request line
     std::string HostAddressText;  // the URL's host, read as a dotted quad when the lookup fails
@@ -105,3 +115,7 @@ protected:
     void OnError() override;
     void OnComplete() override;
 };
+
+// The plain-words reason of a failure that only https:// requests have (a TLS failure or a
+// refused tunnel), taken from a client's error text; empty for every other failure.
+std::string TlsFailureReason(const std::string& errorText);

@@ -70,3 +70,4 @@
 // The logo (block 1500).
 #define IDI_LOGO 1500
 #include "AccountOptionsIds.h"
+#include "ToolsIds.h"

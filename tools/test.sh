@@ -71,7 +71,9 @@ suite_step() {
     FAILED=$((FAILED + 1)); record "$step (build)" 1; return
   fi
   echo "=== $step"
-  "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 >"$OUT/$name.log" 2>&1
+  # with-test-ca.sh: this run's TLS test root, trusted only inside the suites' mount namespace.
+  "$ROOT/tools/with-test-ca.sh" "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 \
+    >"$OUT/$name.log" 2>&1
   local rc=$?
   tr -d '\r' <"$OUT/$name.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
   count_ctest "$OUT/$name.log"; record "$step" $rc

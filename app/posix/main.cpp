@@ -15,6 +15,7 @@
 #include "app/Program.h"
 #include "app/posix/ConsoleView.h"
 #include "app/posix/SetupMain.h"
+#include "app/posix/NativeExport.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 
@@ -57,6 +58,8 @@ int Run(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // "export" only reads the accounts file: no lock, no window logic, no pass.
+    if (arguments.size() == 1 && arguments[0] == "export") return RunNativeExport();
     const int setupStatus = RunSetupCommand(arguments);
     if (setupStatus >= 0) return setupStatus;
     const CCommandLine flags = ReadCommandLine(arguments);

@@ -13,6 +13,8 @@
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 #include "ui/OptionsServices.h"
+#include "ui/ToolCommands.h"
+#include "ui/win32/Win32ToolsView.h"
 
 namespace {
 
@@ -36,12 +38,17 @@ int Run(HINSTANCE instance, const char* commandLine) {
     if (!dialog.Create()) return kExitNotDone;
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);
     CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(dialog.Handle()));
+    // Last Response, Export Accounts and Check for Upgrade, over the dialog; they outlive the window.
+    CWin32ToolsView toolsView(instance, dialog, [&dialog] { return dialog.Handle(); });
+    CToolCommands tools(base.State, toolsView);
     CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
+    program.Window.SetToolCommands(&tools);
     dialog.Attach(&program.Window);
     COptionsServices optionsServices(base.State);
     dialog.SetDialogSupport(&base.State.ServiceTable, &optionsServices);
     program.Start(flags);
     if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
+    tools.SetVersionString(program.Window.VersionString());
     if (program.Window.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};

@@ -138,11 +138,51 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     // The store's values are read in their order, then "PID"; the save writes "PID" first.
     const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
                                                 "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
-                                                "CustomURLPosition", "RASOnly", "PID"};
+                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "PID"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
     writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 1);
     EXPECT_EQ(writeOrder, Backend.Writes);
+}
+
+// "UseHTTPS" absent: on for a new installation only; a stored value always wins.
+struct CUseHttpsCase {
+    const char* Pid;       // stored "PID", nullptr: absent
+    const char* UseHttps;  // stored "UseHTTPS", nullptr: absent
+    bool File;             // an accounts file is there
+    int32_t Expected;
+};
+
+TEST_F(AccountsFileFixture, UseHttpsIsOnOnlyForANewInstallationUnlessStored) {
+    const CUseHttpsCase cases[] = {
+        {nullptr, nullptr, false, 1},  // a new installation
+        {"0", nullptr, false, 0},      // saved settings, file gone: still existing settings
+        {nullptr, nullptr, true, 0},   // an existing accounts file, empty store
+        {"77", nullptr, true, 0},
+        {nullptr, "0", false, 0},      // chosen values are kept as they are
+        {"77", "1", true, 1},
+        {"77", " 1", true, 1},
+        {"", "", false, 1},            // empty values count as absent
+    };
+    for (const CUseHttpsCase& c : cases) {
+        CScratchDir dir;
+        CMemorySettings backend;
+        if (c.Pid) backend.Values["PID"] = c.Pid;
+        if (c.UseHttps) backend.Values["UseHTTPS"] = c.UseHttps;
+        if (c.File) {
+            ASSERT_TRUE(WriteBytes(dir.Path() + "Ulmeta.dat", EncodeAccountsFile(SettingsRecord(), {})));
+        }
+        CSettingsStore store(backend);
+        CAccountsFile file(store, CDataFolders{dir.Path(), dir.Path()}, Clock);
+        CSettings settings;
+        std::vector<CAccount> accounts;
+        file.LoadSettings(settings, accounts);
+        const std::string label = std::string("PID ") + (c.Pid ? c.Pid : "-") + ", UseHTTPS " +
+                                  (c.UseHttps ? c.UseHttps : "-") + (c.File ? ", file" : ", no file");
+        EXPECT_EQ(c.Expected, settings.Store.UseHTTPS) << label;
+        // The choice is stored at once, so the next start reads it back unchanged.
+        EXPECT_EQ(std::to_string(c.Expected), backend.Values["UseHTTPS"]) << label;
+    }
 }
 
 TEST_F(AccountsFileFixture, FormatOneWithTwoAccountsIsConvertedToFormatFour) {

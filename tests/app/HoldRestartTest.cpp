@@ -38,6 +38,8 @@ TEST(HoldRestart, AHoldAndABackOffSurviveARestart) {
     const std::string folder = dir.Sub("data", true);
     const CDataFolders folders{folder, folder};
     CMemorySettings backend;
+    // The fake provider speaks plain HTTP; a new installation would send the DynDNS row over TLS.
+    backend.Values["UseHTTPS"] = "0";
     CFakeProvider provider;
     provider.Answer("/nic/update", "HTTP/1.0 200 OK\r\n\r\nbadauth");
     provider.Answer("/bin/dyndns.fcgi", "HTTP/1.0 502 Bad Gateway\r\n\r\n");

@@ -73,6 +73,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     values.CustomURL = "http://ip.test/";
     values.CustomURLPosition = 3;
     values.RASOnly = 15;
+    values.UseHTTPS = 1;
     store.WriteStoreValues(values, 99);
 
     // What is stored, by the value's name.
@@ -88,6 +89,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
         {"CustomURL", "http://ip.test/"},
         {"CustomURLPosition", "3"},
         {"RASOnly", "15"},
+        {"UseHTTPS", "1"},
     };
     size_t nextWrite = 0;
     for (const auto& [name, text] : stored) {
@@ -112,6 +114,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     EXPECT_EQ("http://ip.test/", back.CustomURL);
     EXPECT_EQ(3, back.CustomURLPosition);
     EXPECT_EQ(15, back.RASOnly);
+    EXPECT_EQ(1, back.UseHTTPS);
 }
 
 }  // namespace

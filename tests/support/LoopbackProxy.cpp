@@ -1,7 +1,14 @@
 // tests/support/LoopbackProxy.cpp — the forwarding proxy of the proxy-mode tests.
 #include "support/LoopbackProxy.h"
 
+#include <chrono>
 #include <cstdlib>
+
+namespace {
+
+const char kBadGateway[] = "HTTP/1.0 502 Bad Gateway\r\n\r\n";
+
+}  // namespace
 
 CLoopbackProxy::CLoopbackProxy(bool keepClientOpen) : KeepClientOpen(keepClientOpen) {
     Loop = std::make_unique<CServerLoop>([this](CTestConnection& c, int) { Serve(c); });
@@ -21,9 +28,56 @@ std::vector<std::string> CLoopbackProxy::Forwarded() const {
     return Forwarded_;
 }
 
-namespace {
+void CLoopbackProxy::RouteTunnel(const std::string& authority, uint16_t loopbackPort) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Tunnels[authority] = loopbackPort;
+}
 
-const char kBadGateway[] = "HTTP/1.0 502 Bad Gateway\r\n\r\n";
+std::string CLoopbackProxy::TunnelledFromClients() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return FromClients;
+}
+
+void CLoopbackProxy::Tunnel(CTestConnection& client, const std::string& authority) {
+    uint16_t port = 0;
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        const auto found = Tunnels.find(authority);
+        if (found != Tunnels.end()) port = found->second;
+    }
+    if (port == 0) {
+        client.SendAll("HTTP/1.0 403 Forbidden\r\n\r\n");
+        return;
+    }
+    std::unique_ptr<CTestConnection> upstream(CTestConnection::ConnectLoopback(port, client.StopFlag()));
+    if (!upstream->Valid() || !client.SendAll("HTTP/1.0 200 Connection established\r\n\r\n")) {
+        client.SendAll(kBadGateway);
+        return;
+    }
+    // Both directions in turns with short waits, until either side closes or all is quiet.
+    const auto quietLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(CServerLoop::kReadLimitMs);
+    auto quietUntil = quietLimit;
+    while (std::chrono::steady_clock::now() < quietUntil) {
+        std::string piece;
+        const int fromClient = client.ReadSome(piece, 5);
+        if (fromClient == 0 || fromClient == -1) break;
+        if (fromClient > 0) {
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                FromClients += piece;
+            }
+            if (!upstream->SendAll(piece)) break;
+        }
+        piece.clear();
+        const int fromServer = upstream->ReadSome(piece, 5);
+        if (fromServer == 0 || fromServer == -1) break;
+        if (fromServer > 0 && !client.SendAll(piece)) break;
+        if (fromClient > 0 || fromServer > 0)
+            quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(CServerLoop::kReadLimitMs);
+    }
+}
+
+namespace {
 
 // Splits "http://127.x.y.z[:port]/path" into port and path; false for anything else.
 bool ParseLoopbackTarget(const std::string& target, uint16_t& port, std::string& path) {
@@ -58,6 +112,7 @@ void CLoopbackProxy::Serve(CTestConnection& client) {
     const std::string line = request.substr(0, lineEnd);
     const size_t first = line.find(' ');
     const size_t last = line.rfind(' ');
+    if (line.compare(0, 8, "CONNECT ") == 0 && last > first) return Tunnel(client, line.substr(first + 1, last - first - 1));
     uint16_t port = 0;
     std::string path;
     if (lineEnd == std::string::npos || first == std::string::npos || last <= first ||

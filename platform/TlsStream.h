@@ -1,0 +1,95 @@
+// platform/TlsStream.h — a client TLS stream over a connected socket, driven by the system's TLS
+// (OpenSSL on POSIX, Schannel through SSPI on Windows). The peer's certificate chain is always
+// verified against the system's trust store and its names against the host name asked for; a
+// stream whose handshake failed sends nothing more. One stream serves one connection and is used
+// by one thread; streams on different threads share only the system's session cache.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Socket.h"
+
+namespace plat {
+
+// Why a stream failed, in the terms a user can act on.
+enum class ETlsFailure {
+    kNone,
+    kUnavailable,     // the system's TLS could not be started
+    kHandshake,       // the handshake broke down (no TLS server, no common protocol, reset, ...)
+    kNotTrusted,      // the chain does not lead to a root of the system's trust store
+    kNameMismatch,    // the certificate names another host
+    kExpired,         // the certificate's validity ended
+    kNotYetValid,     // the certificate's validity has not begun
+    kTimedOut,        // the peer stopped answering during the handshake
+    kCutShort,        // the connection ended inside a TLS record
+    kReceiveFailed,   // a receive call of the socket failed (time-out included)
+    kSendFailed,      // a send call of the socket failed
+};
+
+class ITlsStream {
+public:
+    virtual ~ITlsStream() = default;
+    // The client handshake for hostName (a DNS name or a dotted quad) on port, verifying chain,
+    // validity and name. Each wait for the peer lasts at most waitMs and the whole handshake at
+    // most deadlineMs (0: no bound). False with Failure() and FailureCode() set.
+    virtual bool Handshake(const std::string& hostName, uint16_t port, uint32_t waitMs, uint32_t deadlineMs) = 0;
+    // Sends all bytes as application data: length, or -1.
+    virtual int Send(const char* data, int length) = 0;
+    // Application data: bytes received, 0 when the peer ended the stream in order (close_notify,
+    // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure.
+    virtual int Receive(char* buffer, int capacity) = 0;
+    virtual ETlsFailure Failure() const = 0;
+    // The system's number for the failure: a socket error, a verification result or a status.
+    virtual long FailureCode() const = 0;
+};
+
+// A stream over socket s, whose bytes go through sockets (so socket decorators apply to it).
+std::unique_ptr<ITlsStream> OpenTlsStream(ISocketApi& sockets, SocketHandle s);
+
+// The socket side shared by both systems' streams: receive and send through an ISocketApi with
+// an optional overall deadline, and a watch on the TLS record framing of the bytes received, so
+// that an end of the connection can be told apart from a cut inside a record.
+class CTlsTransport {
+public:
+    CTlsTransport(ISocketApi& sockets, SocketHandle s) : Sockets(sockets), Socket(s) {}
+
+    // From now on each receive waits at most waitMs, and none past deadlineMs from now (0: no
+    // bound). SetDeadline(0, 0) ends the bounds (the socket keeps its last time-out).
+    void SetDeadline(uint32_t waitMs, uint32_t deadlineMs);
+    // One receive: bytes, 0 for the peer's close, -1 on failure (TimedOut() tells a time-out).
+    int Receive(char* buffer, int capacity);
+    // All bytes, in as many send calls as needed: true when all went.
+    bool SendAll(const char* data, size_t length);
+
+    bool TimedOut() const { return TimedOut_; }
+    bool PeerClosed() const { return PeerClosed_; }
+    int LastError() const { return LastError_; }
+    // True when the bytes received so far end exactly after a whole record.
+    bool AtRecordBoundary() const { return HeaderHave == 0 && BodyLeft == 0; }
+    // Bytes received in all.
+    uint64_t Received() const { return ReceivedBytes; }
+
+private:
+    void Track(const unsigned char* data, size_t length);
+
+    ISocketApi& Sockets;
+    SocketHandle Socket;
+    bool HasDeadline = false;
+    uint32_t WaitMs = 0;
+    int64_t DeadlineMs = 0;  // steady clock, milliseconds
+    bool TimedOut_ = false;
+    bool PeerClosed_ = false;
+    int LastError_ = 0;
+    uint64_t ReceivedBytes = 0;
+    // Record framing: 5-byte header (type, version, length), then the body.
+    unsigned char Header[5] = {};
+    size_t HeaderHave = 0;
+    size_t BodyLeft = 0;
+};
+
+// True when text is a dotted-quad IPv4 address (then it is verified as an address, not a name).
+bool IsDottedQuad(const std::string& text);
+
+}  // namespace plat

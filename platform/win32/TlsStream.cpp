@@ -1,0 +1,361 @@
+// platform/win32/TlsStream.cpp — ITlsStream on Schannel through SSPI. Schannel does the TLS; the
+// server's chain is checked by the system's certificate engine (CertGetCertificateChain and the
+// SSL policy with the host name) before the handshake is declared done, so nothing is sent to a
+// server that failed. One credential handle serves the whole process, which lets Schannel resume
+// sessions where it can.
+#define SECURITY_WIN32
+#include "platform/TlsStream.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+#include <schannel.h>
+#include <security.h>
+#include <sspi.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+namespace {
+
+constexpr DWORD kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
+                                  ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
+                                  ISC_REQ_MANUAL_CRED_VALIDATION;
+// SECURITY_FLAG_IGNORE_CERT_CN_INVALID of wininet.h: the SSL policy leaves the name check to us.
+constexpr DWORD kLeaveNameCheck = 0x00001000;
+// Each receive of the handshake and of the records asks for at most this much.
+constexpr int kReadChunk = 16 * 1024 + 512;
+
+struct CCredentials {
+    CredHandle Handle{};
+    bool Valid = false;
+};
+
+// The process's outbound Schannel credentials: TLS 1.2 and later, our own chain check.
+CCredentials& Credentials() {
+    static CCredentials credentials;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SCHANNEL_CRED data{};
+        data.dwVersion = SCHANNEL_CRED_VERSION;
+        data.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+        data.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+        TimeStamp expiry{};
+        char package[] = UNISP_NAME_A;
+        credentials.Valid = AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &data, nullptr,
+                                                      nullptr, &credentials.Handle, &expiry) == SEC_E_OK;
+    });
+    return credentials;
+}
+
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+// True when the certificate lists the dotted-quad address among its subject alternative names.
+// (The SSL policy of some engines, Wine's among them, matches names only.)
+bool ListsAddress(PCCERT_CONTEXT certificate, const std::string& address) {
+    unsigned char wanted[4] = {};
+    int part = 0;
+    unsigned value = 0;
+    for (char c : address + ".") {
+        if (c == '.') {
+            if (part > 3) return false;
+            wanted[part++] = static_cast<unsigned char>(value);
+            value = 0;
+        } else {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+    }
+    const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension,
+                                                        certificate->pCertInfo->rgExtension);
+    if (extension == nullptr) return false;
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+        return false;
+    }
+    bool found = false;
+    for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+                std::equal(wanted, wanted + 4, entry.IPAddress.pbData);
+    }
+    LocalFree(names);
+    return found;
+}
+
+class CSchannelStream : public ITlsStream {
+public:
+    CSchannelStream(ISocketApi& sockets, SocketHandle s) : Transport(sockets, s) {}
+    ~CSchannelStream() override {
+        if (HaveContext) DeleteSecurityContext(&Context);
+    }
+
+    bool Handshake(const std::string& hostName, uint16_t, uint32_t waitMs, uint32_t deadlineMs) override {
+        CCredentials& credentials = Credentials();
+        if (!credentials.Valid) return Fail(ETlsFailure::kUnavailable, static_cast<long>(GetLastError()));
+        Host = hostName;
+        Transport.SetDeadline(waitMs, deadlineMs);
+        const bool done = RunHandshake(credentials, true) && Verify();
+        Transport.SetDeadline(0, 0);
+        if (!done) return false;
+        if (QueryContextAttributesA(&Context, SECPKG_ATTR_STREAM_SIZES, &Sizes) != SEC_E_OK) {
+            return Fail(ETlsFailure::kHandshake, static_cast<long>(GetLastError()));
+        }
+        return true;
+    }
+
+    int Send(const char* data, int length) override {
+        if (length <= 0) return 0;
+        const char* at = data;
+        size_t left = static_cast<size_t>(length);
+        std::vector<char> record;
+        while (left > 0) {
+            const size_t piece = std::min<size_t>(left, Sizes.cbMaximumMessage);
+            record.assign(Sizes.cbHeader + piece + Sizes.cbTrailer, '\0');
+            std::copy(at, at + piece, record.begin() + Sizes.cbHeader);
+            SecBuffer buffers[4] = {
+                {Sizes.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
+                {static_cast<unsigned long>(piece), SECBUFFER_DATA, record.data() + Sizes.cbHeader},
+                {Sizes.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + Sizes.cbHeader + piece},
+                {0, SECBUFFER_EMPTY, nullptr},
+            };
+            SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
+            const SECURITY_STATUS status = EncryptMessage(&Context, 0, &description, 0);
+            if (status != SEC_E_OK) {
+                Fail(ETlsFailure::kSendFailed, status);
+                return -1;
+            }
+            const size_t total = buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
+            if (!Transport.SendAll(record.data(), total)) {
+                Fail(ETlsFailure::kSendFailed, Transport.LastError());
+                return -1;
+            }
+            at += piece;
+            left -= piece;
+        }
+        return length;
+    }
+
+    int Receive(char* buffer, int capacity) override {
+        while (PlainAt >= Plain.size()) {
+            if (Ended) return 0;
+            Plain.clear();
+            PlainAt = 0;
+            if (!Incoming.empty()) {
+                SecBuffer buffers[4] = {
+                    {static_cast<unsigned long>(Incoming.size()), SECBUFFER_DATA, &Incoming[0]},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                };
+                SecBufferDesc description{SECBUFFER_VERSION, 4, buffers};
+                const SECURITY_STATUS status = DecryptMessage(&Context, &description, 0, nullptr);
+                if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE || status == SEC_I_CONTEXT_EXPIRED) {
+                    std::string extra;
+                    for (const SecBuffer& b : buffers) {
+                        if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0)
+                            Plain.append(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
+                        if (b.BufferType == SECBUFFER_EXTRA && b.cbBuffer > 0)
+                            extra = Incoming.substr(Incoming.size() - b.cbBuffer);
+                    }
+                    Incoming.swap(extra);
+                    if (status == SEC_I_CONTEXT_EXPIRED) Ended = true;  // the peer's close_notify
+                    // A renegotiation is a handshake like the first: its certificate is checked too.
+                    if (status == SEC_I_RENEGOTIATE && (!RunHandshake(Credentials(), false) || !Verify())) return -1;
+                    continue;
+                }
+                if (status != SEC_E_INCOMPLETE_MESSAGE) {
+                    Fail(ETlsFailure::kReceiveFailed, status);
+                    return -1;
+                }
+            }
+            char chunk[kReadChunk];
+            const int n = Transport.Receive(chunk, sizeof chunk);
+            if (n < 0) {
+                Fail(ETlsFailure::kReceiveFailed, Transport.LastError());
+                return -1;
+            }
+            if (n == 0) {
+                // A close without close_notify ends the reply when it falls between two records.
+                if (Incoming.empty()) return 0;
+                Fail(ETlsFailure::kCutShort, 0);
+                return -1;
+            }
+            Incoming.append(chunk, static_cast<size_t>(n));
+        }
+        const size_t take = std::min(static_cast<size_t>(capacity), Plain.size() - PlainAt);
+        std::copy(Plain.data() + PlainAt, Plain.data() + PlainAt + take, buffer);
+        PlainAt += take;
+        return static_cast<int>(take);
+    }
+
+    ETlsFailure Failure() const override { return Failure_; }
+    long FailureCode() const override { return FailureCode_; }
+
+private:
+    bool Fail(ETlsFailure failure, long code) {
+        Failure_ = failure;
+        FailureCode_ = code;
+        return false;
+    }
+
+    // Sends a token Schannel produced and frees it.
+    bool SendToken(SecBuffer& token) {
+        bool sent = true;
+        if (token.pvBuffer != nullptr) {
+            if (token.cbBuffer > 0) sent = Transport.SendAll(static_cast<const char*>(token.pvBuffer), token.cbBuffer);
+            FreeContextBuffer(token.pvBuffer);
+            token.pvBuffer = nullptr;
+        }
+        return sent;
+    }
+
+    bool ReadFailure() {
+        if (Transport.TimedOut()) return Fail(ETlsFailure::kTimedOut, Transport.LastError());
+        return Fail(ETlsFailure::kHandshake, Transport.LastError());
+    }
+
+    // The handshake's token exchange; first: the opening call without input.
+    bool RunHandshake(CCredentials& credentials, bool first) {
+        SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
+        DWORD flags = 0;
+        if (first) {
+            SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
+            SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
+            status = InitializeSecurityContextA(&credentials.Handle, nullptr, const_cast<char*>(Host.c_str()),
+                                                kContextRequest, 0, 0, nullptr, 0, &Context, &outDescription, &flags,
+                                                nullptr);
+            if (status != SEC_I_CONTINUE_NEEDED && status != SEC_E_OK) return Fail(ETlsFailure::kHandshake, status);
+            HaveContext = true;
+            if (!SendToken(out)) return ReadFailure();
+        }
+        bool needInput = Incoming.empty();
+        while (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_INCOMPLETE_MESSAGE) {
+            if (needInput) {
+                char chunk[kReadChunk];
+                const int n = Transport.Receive(chunk, sizeof chunk);
+                if (n <= 0) return ReadFailure();
+                Incoming.append(chunk, static_cast<size_t>(n));
+            }
+            SecBuffer in[2] = {{static_cast<unsigned long>(Incoming.size()), SECBUFFER_TOKEN, &Incoming[0]},
+                               {0, SECBUFFER_EMPTY, nullptr}};
+            SecBufferDesc inDescription{SECBUFFER_VERSION, 2, in};
+            SecBuffer out[2] = {{0, SECBUFFER_TOKEN, nullptr}, {0, SECBUFFER_ALERT, nullptr}};
+            SecBufferDesc outDescription{SECBUFFER_VERSION, 2, out};
+            status = InitializeSecurityContextA(&credentials.Handle, &Context, const_cast<char*>(Host.c_str()),
+                                                kContextRequest, 0, 0, &inDescription, 0, nullptr, &outDescription,
+                                                &flags, nullptr);
+            if (status == SEC_E_INCOMPLETE_MESSAGE) {
+                needInput = true;
+                continue;
+            }
+            const bool sent = SendToken(out[0]);
+            if (out[1].pvBuffer != nullptr) FreeContextBuffer(out[1].pvBuffer);
+            if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
+                Incoming = Incoming.substr(Incoming.size() - in[1].cbBuffer);
+                needInput = false;
+            } else {
+                Incoming.clear();
+                needInput = true;
+            }
+            if (FAILED(status)) return Fail(ETlsFailure::kHandshake, status);
+            if (!sent) return ReadFailure();
+            if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+                // The server asks for a client certificate: call again, without one.
+                status = SEC_I_CONTINUE_NEEDED;
+                needInput = false;
+            }
+        }
+        return status == SEC_E_OK ? true : Fail(ETlsFailure::kHandshake, status);
+    }
+
+    // The server's chain against the system's trust store and the SSL policy for Host.
+    bool Verify() {
+        PCCERT_CONTEXT certificate = nullptr;
+        if (QueryContextAttributesA(&Context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) != SEC_E_OK ||
+            certificate == nullptr) {
+            return Fail(ETlsFailure::kNotTrusted, static_cast<long>(GetLastError()));
+        }
+        char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+        LPSTR usages[] = {serverAuth};
+        CERT_CHAIN_PARA chainParameters{};
+        chainParameters.cbSize = sizeof chainParameters;
+        chainParameters.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+        chainParameters.RequestedUsage.Usage.cUsageIdentifier = 1;
+        chainParameters.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+        PCCERT_CHAIN_CONTEXT chain = nullptr;
+        if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainParameters, 0,
+                                     nullptr, &chain)) {
+            const long error = static_cast<long>(GetLastError());
+            CertFreeCertificateContext(certificate);
+            return Fail(ETlsFailure::kNotTrusted, error);
+        }
+        std::wstring serverName = Wide(Host);
+        SSL_EXTRA_CERT_CHAIN_POLICY_PARA extra{};
+        extra.cbSize = sizeof extra;
+        extra.dwAuthType = AUTHTYPE_SERVER;
+        extra.pwszServerName = &serverName[0];
+        // An address is matched against the certificate's address entries below, not as a name.
+        const bool address = IsDottedQuad(Host);
+        if (address) extra.fdwChecks = kLeaveNameCheck;
+        CERT_CHAIN_POLICY_PARA policy{};
+        policy.cbSize = sizeof policy;
+        policy.pvExtraPolicyPara = &extra;
+        CERT_CHAIN_POLICY_STATUS result{};
+        result.cbSize = sizeof result;
+        const BOOL checked = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result);
+        const LONG validity = CertVerifyTimeValidity(nullptr, certificate->pCertInfo);
+        // Some engines (Wine's) let the SSL policy pass a chain that ends at an unknown issuer;
+        // any fault the chain itself reports refuses it all the same.
+        const DWORD chainErrors = chain->TrustStatus.dwErrorStatus;
+        const bool addressListed = !address || ListsAddress(certificate, Host);
+        CertFreeCertificateChain(chain);
+        CertFreeCertificateContext(certificate);
+        if (!checked) return Fail(ETlsFailure::kNotTrusted, static_cast<long>(GetLastError()));
+        const long error = static_cast<long>(result.dwError);
+        switch (result.dwError) {
+        case 0:
+            if (chainErrors & CERT_TRUST_IS_NOT_TIME_VALID)
+                return Fail(validity < 0 ? ETlsFailure::kNotYetValid : ETlsFailure::kExpired, static_cast<long>(CERT_E_EXPIRED));
+            if (chainErrors != CERT_TRUST_NO_ERROR) return Fail(ETlsFailure::kNotTrusted, static_cast<long>(chainErrors));
+            if (!addressListed) return Fail(ETlsFailure::kNameMismatch, static_cast<long>(CERT_E_CN_NO_MATCH));
+            return true;
+        case static_cast<DWORD>(CERT_E_EXPIRED):
+            // The leaf's own dates tell which end of its validity was missed.
+            return Fail(validity < 0 ? ETlsFailure::kNotYetValid : ETlsFailure::kExpired, error);
+        case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
+            return Fail(ETlsFailure::kNameMismatch, error);
+        default:
+            return Fail(ETlsFailure::kNotTrusted, error);
+        }
+    }
+
+    CTlsTransport Transport;
+    std::string Host;
+    CtxtHandle Context{};
+    bool HaveContext = false;
+    SecPkgContext_StreamSizes Sizes{};
+    std::string Incoming;  // received, not yet decrypted
+    std::string Plain;     // decrypted, not yet handed out from PlainAt on
+    size_t PlainAt = 0;
+    bool Ended = false;
+    ETlsFailure Failure_ = ETlsFailure::kNone;
+    long FailureCode_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ITlsStream> OpenTlsStream(ISocketApi& sockets, SocketHandle s) {
+    return std::make_unique<CSchannelStream>(sockets, s);
+}
+
+}  // namespace plat

@@ -1,0 +1,321 @@
+// tests/net/HttpsClientTest.cpp — https:// through CHttpClient against a real TLS server on
+// loopback (tests/support/tls_server.py) whose test root is trusted only inside this run's mount
+// namespace (tools/with-test-ca.sh): every verification outcome with its exact message, proof that
+// nothing of a refused request reached the server, the cut and the clean end of a reply, the
+// CONNECT tunnel. Runs natively (OpenSSL) and under Wine (Schannel). Test thread plus the servers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "net/HttpClient.h"
+#include "support/LoopbackProxy.h"
+#include "support/LoopbackServer.h"
+#include "support/RoutedSockets.h"
+#include "support/TlsTestServer.h"
+
+namespace {
+
+constexpr uint32_t kPatientTimeoutMs = 10000;
+constexpr uint32_t kStallTimeoutMs = 400;
+const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1";
+const char kAgent[] = "Test Agent (tests@example.invalid)";
+// Base64 of "user:pw": would show in the clear if the request went out unprotected.
+const char kCredentials[] = "dXNlcjpwdw==";
+
+std::string RequestFor(const std::string& target, const std::string& hostLine) {
+    return "GET " + target + " HTTP/1.0\r\n"
+           "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
+           "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n"
+           "Accept-Language: en\r\n"
+           "Accept-Encoding: gzip, deflate\r\n"
+           "Cache-Control: no-cache\r\n"
+           "Proxy-Connection: Keep-Alive\r\n"
+           "User-Agent: " + std::string(kAgent) + "\r\n"
+           "Host: " + hostLine + "\r\n"
+           "Authorization: Basic " + kCredentials + "\r\n\r\n";
+}
+
+class HttpsClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Server = new CTlsTestServer;
+        if (!Server->Start()) SkipReason = Server->Reason;
+    }
+    static void TearDownTestSuite() {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override {
+        if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
+        Seen = Server->Connections().size();
+        ASSERT_TRUE(Server->SetReply(kReply));
+    }
+    // The one connection the case made, once the server has finished with it.
+    CTlsConnectionRecord NextConnection() {
+        const std::vector<CTlsConnectionRecord> all = Server->Connections(Seen + 1);
+        EXPECT_EQ(Seen + 1, all.size()) << "the server saw another number of connections";
+        Seen = all.size();
+        return all.empty() ? CTlsConnectionRecord() : all.back();
+    }
+
+    static CTlsTestServer* Server;
+    static std::string SkipReason;
+    size_t Seen = 0;
+};
+
+CTlsTestServer* HttpsClient::Server = nullptr;
+std::string HttpsClient::SkipReason;
+
+struct CTlsCase {
+    const char* Mode;     // the server's behaviour
+    int Status;           // 1 fetched, -1 failed
+    const char* Message;  // the failure's message ("" for a success)
+    bool RequestArrives;  // the decrypted request reached the server
+};
+
+TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
+    const CTlsCase cases[] = {
+        {"good", 1, "", true},
+        {"abrupt", 1, "", true},  // a close without close_notify after whole records ends the reply
+        {"unknown", -1, "Server certificate is not trusted.", false},
+        {"wronghost", -1, "Server certificate does not match the host name.", false},
+        {"expired", -1, "Server certificate has expired.", false},
+        {"plain", -1, "Secure connection failed (TLS handshake).", false},
+        {"cut", -1, "Secure connection was cut off inside a record.", true},
+    };
+    for (const CTlsCase& c : cases) {
+        CRoutedSockets sockets;
+        sockets.Route("secure.test", Server->Port(c.Mode));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
+        client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
+        EXPECT_EQ(c.Status, client.Status) << c.Mode << ": " << client.ErrorText;
+        EXPECT_EQ(c.Message, c.Status < 0 ? client.ErrorMessage : std::string()) << c.Mode;
+        EXPECT_EQ(std::vector<std::string>{"secure.test:443"}, sockets.Connections()) << c.Mode;
+        if (c.Status > 0) {
+            EXPECT_EQ(kReply, client.ReplyText) << c.Mode;
+        } else {
+            EXPECT_EQ("", client.ReplyText) << c.Mode << ": no partial reply";
+        }
+
+        const CTlsConnectionRecord seen = NextConnection();
+        EXPECT_EQ(c.Mode, seen.Mode);
+        EXPECT_FALSE(seen.Raw.empty()) << c.Mode << ": the client did connect";
+        // Whatever happened, nothing of the request crossed the wire in the clear.
+        EXPECT_EQ(std::string::npos, seen.Raw.find("GET ")) << c.Mode;
+        EXPECT_EQ(std::string::npos, seen.Raw.find(kCredentials)) << c.Mode;
+        if (c.RequestArrives) {
+            EXPECT_EQ(RequestFor("/nic/update?ip=1.2.3.4", "secure.test"), seen.App) << c.Mode;
+        } else {
+            EXPECT_EQ("", seen.App) << c.Mode << ": a refused server got request bytes";
+        }
+    }
+}
+
+TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
+    CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("stall"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kStallTimeoutMs;
+    const auto start = std::chrono::steady_clock::now();
+    client.Get("https://secure.test/nic/update", "user", "pw");
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(-1, client.Status);
+    // One receive time-out ends it, long before the server would give up (10 s).
+    EXPECT_GE(took.count(), static_cast<long long>(kStallTimeoutMs) - 50);
+    EXPECT_LT(took.count(), 3 * static_cast<long long>(kStallTimeoutMs));
+    EXPECT_EQ("Secure connection timed out (TLS handshake).", client.ErrorMessage) << client.ErrorText;
+    const CTlsConnectionRecord seen = NextConnection();
+    EXPECT_FALSE(seen.Raw.empty()) << "the client hello went out";
+    EXPECT_EQ(std::string::npos, seen.Raw.find("GET "));
+    EXPECT_EQ(std::string::npos, seen.Raw.find(kCredentials));
+}
+
+struct CPortCase {
+    const char* Url;
+    const char* HostLine;
+    const char* Connection;
+};
+
+TEST_F(HttpsClient, PortAndHostLineFollowTheUrl) {
+    const CPortCase cases[] = {
+        {"https://secure.test/a", "secure.test", "secure.test:443"},
+        {"HTTPS://secure.test:443/a", "secure.test", "secure.test:443"},
+        {"https://secure.test:8443/a", "secure.test:8443", "secure.test:8443"},
+    };
+    for (const CPortCase& c : cases) {
+        CRoutedSockets sockets;
+        sockets.Route("secure.test", Server->Port("good"));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
+        client.Get(c.Url, "user", "pw");
+        ASSERT_EQ(1, client.Status) << c.Url << ": " << client.ErrorText;
+        EXPECT_EQ(std::vector<std::string>{c.Connection}, sockets.Connections()) << c.Url;
+        EXPECT_EQ(RequestFor("/a", c.HostLine), NextConnection().App) << c.Url;
+    }
+}
+
+TEST_F(HttpsClient, AnAddressIsVerifiedAsAnAddress) {
+    // The good certificate names 127.0.0.1 as well; no routing, the real loopback address.
+    CHttpTextClient client;
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    const std::string hostPort = "127.0.0.1:" + std::to_string(Server->Port("good"));
+    client.Get("https://" + hostPort + "/a", "user", "pw");
+    ASSERT_EQ(1, client.Status) << client.ErrorText;
+    EXPECT_EQ(RequestFor("/a", hostPort), NextConnection().App);
+
+    // A certificate that lists no address does not do for one.
+    CHttpTextClient other;
+    other.ReceiveTimeout = other.SendTimeout = kPatientTimeoutMs;
+    other.Get("https://127.0.0.1:" + std::to_string(Server->Port("wronghost")) + "/a", "user", "pw");
+    EXPECT_EQ(-1, other.Status);
+    EXPECT_EQ("Server certificate does not match the host name.", other.ErrorMessage);
+    EXPECT_EQ("", NextConnection().App);
+}
+
+TEST_F(HttpsClient, LargeReplyArrivesWhole) {
+    std::string body;
+    for (int i = 0; body.size() < 200000; ++i) body += "line " + std::to_string(i) + "\n";
+    const std::string reply = "HTTP/1.0 200 OK\r\n\r\n" + body;
+    ASSERT_TRUE(Server->SetReply(reply));
+    CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("good"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/big", "", "");
+    ASSERT_EQ(1, client.Status) << client.ErrorText;
+    EXPECT_EQ(reply, client.ReplyText);
+    NextConnection();
+}
+
+TEST_F(HttpsClient, LaterConnectionsToAHostResumeItsSession) {
+    // A port of its own, so that no earlier case's session is around.
+    const std::string url = "https://secure.test:4443/a";
+    std::vector<bool> resumed;
+    for (int i = 0; i < 3; ++i) {
+        CRoutedSockets sockets;
+        sockets.Route("secure.test", Server->Port("good"));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get(url, "user", "pw");
+        ASSERT_EQ(1, client.Status) << client.ErrorText;
+        resumed.push_back(NextConnection().Resumed);
+    }
+#ifdef _WIN32
+    // Schannel resumes where it can (Wine's does not); either way every connection was verified.
+    EXPECT_FALSE(resumed[0]);
+#else
+    EXPECT_EQ((std::vector<bool>{false, true, true}), resumed);
+#endif
+}
+
+TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
+    CLoopbackProxy proxy;
+    proxy.RouteTunnel("secure.test:443", Server->Port("good"));
+    CRoutedSockets sockets;
+    sockets.Route("proxy.test", proxy.Port());
+    CHttpTextClient client(sockets);
+    client.UseProxy = true;
+    client.SetProxyHost("proxy.test");
+    client.Port = 3128;
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
+    ASSERT_EQ(1, client.Status) << client.ErrorText;
+    EXPECT_EQ(kReply, client.ReplyText);
+    EXPECT_EQ(std::vector<std::string>{"proxy.test:3128"}, sockets.Connections());
+    ASSERT_EQ(1u, proxy.Received().size());
+    EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\nUser-Agent: " + std::string(kAgent) +
+                  "\r\n\r\n",
+              proxy.Received()[0]);
+    // The proxy carried the TLS stream only: no request line, no credentials.
+    const std::string carried = proxy.TunnelledFromClients();
+    EXPECT_FALSE(carried.empty());
+    EXPECT_EQ(std::string::npos, carried.find("GET "));
+    EXPECT_EQ(std::string::npos, carried.find(kCredentials));
+    EXPECT_EQ(RequestFor("/nic/update?ip=1.2.3.4", "secure.test"), NextConnection().App);
+}
+
+TEST_F(HttpsClient, TunnelThroughAProxyStillVerifiesTheServer) {
+    CLoopbackProxy proxy;
+    proxy.RouteTunnel("secure.test:443", Server->Port("unknown"));
+    CRoutedSockets sockets;
+    sockets.Route("proxy.test", proxy.Port());
+    CHttpTextClient client(sockets);
+    client.UseProxy = true;
+    client.SetProxyHost("proxy.test");
+    client.Port = 3128;
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/nic/update", "user", "pw");
+    EXPECT_EQ(-1, client.Status);
+    EXPECT_EQ("Server certificate is not trusted.", client.ErrorMessage);
+    EXPECT_EQ("", NextConnection().App);
+}
+
+TEST_F(HttpsClient, RefusedTunnelNamesTheProxysStatus) {
+    CLoopbackProxy proxy;  // routes no tunnel: every CONNECT gets 403
+    CRoutedSockets sockets;
+    sockets.Route("proxy.test", proxy.Port());
+    CHttpTextClient client(sockets);
+    client.UseProxy = true;
+    client.SetProxyHost("proxy.test");
+    client.Port = 3128;
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/nic/update", "user", "pw");
+    EXPECT_EQ(-1, client.Status);
+    EXPECT_EQ("Proxy refused the tunnel. (403)", client.ErrorText);
+    EXPECT_EQ("", proxy.TunnelledFromClients());
+}
+
+struct CTunnelAnswerCase {
+    const char* Answer;  // what the "proxy" sends before it closes
+    const char* ErrorText;
+};
+
+// Answers that open no tunnel: nothing of the TLS handshake, let alone the request, goes out.
+TEST(HttpsTunnel, AnswersThatOpenNoTunnel) {
+    const CTunnelAnswerCase cases[] = {
+        {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", "Proxy refused the tunnel. (407)"},
+        {"HTTP/1.0 200 Connection established\r\n", "Proxy refused the tunnel. (200)"},  // cut before its end
+        {"", "Proxy refused the tunnel. (0)"},
+        {"SSH-2.0-nothing\r\n\r\n", "Proxy refused the tunnel. (0)"},
+    };
+    for (const CTunnelAnswerCase& c : cases) {
+        CLoopbackServer proxy({c.Answer});
+        CRoutedSockets sockets;
+        sockets.Route("proxy.test", proxy.Port());
+        CHttpTextClient client(sockets);
+        client.UseProxy = true;
+        client.SetProxyHost("proxy.test");
+        client.Port = 3128;
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get("https://secure.test/nic/update", "user", "pw");
+        EXPECT_EQ(-1, client.Status) << c.Answer;
+        EXPECT_EQ(c.ErrorText, client.ErrorText) << c.Answer;
+        ASSERT_TRUE(proxy.WaitForServed(1, kPatientTimeoutMs));
+        EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\n\r\n", proxy.Received()) << c.Answer;
+    }
+}
+
+TEST(HttpsFailureReason, OnlyHttpsFailuresHaveOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Server certificate is not trusted. (20)", "Server certificate is not trusted."},
+        {"Server certificate has expired. (-2146762495)", "Server certificate has expired."},
+        {"Secure connection timed out (TLS handshake). (11)", "Secure connection timed out (TLS handshake)."},
+        {"Proxy refused the tunnel. (403)", "Proxy refused the tunnel."},
+        {"Unable to connect. (111)", ""},
+        {"Unable to recieve. (11)", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.second, TlsFailureReason(c.first)) << c.first;
+}
+
+}  // namespace

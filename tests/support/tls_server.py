@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""tests/support/tls_server.py CERTDIR PORTSFILE [MODE=PORT...] [reply=HEX] [log=FILE]
+— the loopback servers of the TLS tests.
+
+One listener on 127.0.0.1 per behaviour, each with its own port:
+  good       TLS with the "good" certificate; reads the request, answers REPLY, closes with close_notify
+  unknown    TLS with a certificate of an untrusted root
+  wronghost  TLS with a certificate for another host name
+  expired    TLS with an expired certificate
+  plain      plain HTTP on the port the client takes for TLS: answers "HTTP/1.0 400 Bad Request"
+  stall      accepts and reads, but never answers
+  cut        TLS like good, but the reply's record is sent only in part before the close
+  abrupt     TLS like good, but closes without close_notify after whole records
+  http       plain HTTP, answers REPLY (the plain twin of good, for the benchmark)
+and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
+renamed into place). The test connects to the control port and keeps that connection: when it
+closes, the server exits. Control commands, one per line:
+  LOG n     waits (at most 10 s) until n connections have ended, then answers one line per ended
+            connection, "mode raw=<hex> app=<hex> reused=<0|1>" (raw: every byte that arrived on the
+            socket; app: the decrypted application bytes; reused: the handshake resumed a
+            session), and "END"
+  REPLY hex sets the reply of good, cut, abrupt and http
+MODE=PORT fixes a behaviour's port (an end-to-end script puts good on 443); reply=HEX sets the
+first reply; with log=FILE there is no control listener: every ended connection is appended to
+FILE as its LOG line, and the server runs until it is stopped.
+Runs as a plain host program, also when a Windows test under Wine starts it.
+"""
+import os
+import socket
+import ssl
+import sys
+import threading
+
+CERTDIR, PORTSFILE = sys.argv[1], sys.argv[2]
+OPTIONS = dict(arg.split("=", 1) for arg in sys.argv[3:])
+LOCK = threading.Condition()
+ENDED = []  # (mode, raw bytes, app bytes), guarded by LOCK
+REPLY = [bytes.fromhex(OPTIONS["reply"]) if "reply" in OPTIONS
+         else b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1"]
+READ_LIMIT = 10.0
+
+
+def context(name):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(os.path.join(CERTDIR, name + ".crt"), os.path.join(CERTDIR, name + ".key"))
+    return ctx
+
+
+class Conn:
+    """A TLS server connection over memory buffers, so that every raw byte is seen and kept."""
+
+    def __init__(self, sock, ctx):
+        self.sock, self.raw, self.app = sock, bytearray(), bytearray()
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.tls = ctx.wrap_bio(self.incoming, self.outgoing, server_side=True) if ctx else None
+
+    def pull(self):
+        data = self.sock.recv(65536)
+        self.raw += data
+        if not data:
+            self.incoming.write_eof()
+        else:
+            self.incoming.write(data)
+        return data
+
+    def flush(self, limit=None):
+        data = self.outgoing.read()
+        if limit is not None:
+            data = data[:limit]
+        if data:
+            self.sock.sendall(data)
+
+    def handshake(self):
+        while True:
+            try:
+                self.tls.do_handshake()
+                self.flush()
+                return True
+            except ssl.SSLWantReadError:
+                self.flush()
+                if not self.pull():
+                    return False
+
+    def read_request(self):
+        """Reads up to the request's empty line (decrypted when TLS); False when the peer closed."""
+        if self.tls is None:
+            while b"\r\n\r\n" not in self.raw:
+                if not self.pull():
+                    return False
+            return True
+        while b"\r\n\r\n" not in self.app:
+            try:
+                data = self.tls.read(65536)
+                if not data:
+                    return False
+                self.app += data
+            except ssl.SSLWantReadError:
+                self.flush()
+                if not self.pull():
+                    return False
+        return True
+
+
+def serve(mode, sock, ctx):
+    sock.settimeout(READ_LIMIT)
+    conn = Conn(sock, ctx if mode not in ("plain", "stall", "http") else None)
+    try:
+        if mode == "stall":
+            while conn.pull():
+                pass
+        elif mode == "plain":
+            # A TLS client sends its hello and waits for an answer: give it an HTTP one.
+            conn.pull()
+            sock.sendall(b"HTTP/1.0 400 Bad Request\r\nContent-Type: text/plain\r\n\r\nnot TLS here")
+            sock.shutdown(socket.SHUT_WR)
+            while conn.pull():
+                pass
+        elif mode == "http":
+            conn.read_request()
+            sock.sendall(REPLY[0])
+        elif conn.handshake():
+            conn.read_request()
+            conn.tls.write(REPLY[0])
+            if mode == "cut":
+                pending = conn.outgoing.pending
+                conn.flush(limit=max(1, pending - 20))
+            elif mode == "abrupt":
+                conn.flush()
+            else:
+                try:
+                    conn.tls.unwrap()
+                except ssl.SSLError:
+                    pass
+                except ssl.SSLWantReadError:
+                    pass
+                conn.flush()
+        else:
+            # The client refused the handshake: keep reading whatever else it sends.
+            while conn.pull():
+                pass
+    except (OSError, ssl.SSLError, socket.timeout):
+        # The client gave up (a failed verification ends in an alert and a close): read the rest.
+        try:
+            while conn.pull():
+                pass
+        except (OSError, socket.timeout):
+            pass
+    finally:
+        try:
+            sock.close()
+        except OSError:
+            pass
+        with LOCK:
+            reused = 1 if conn.tls is not None and conn.tls.session_reused else 0
+            ENDED.append((mode, bytes(conn.raw), bytes(conn.app), reused))
+            if "log" in OPTIONS:
+                with open(OPTIONS["log"], "a") as log:
+                    log.write(record_line(*ENDED[-1]))
+            LOCK.notify_all()
+
+
+def record_line(mode, raw, app, reused):
+    return "%s raw=%s app=%s reused=%d\n" % (mode, raw.hex(), app.hex(), reused)
+
+
+def listen(mode, ctx):
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", int(OPTIONS.get(mode, 0))))
+    server.listen(64)
+
+    def loop():
+        while True:
+            try:
+                sock, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=serve, args=(mode, sock, ctx), daemon=True).start()
+
+    threading.Thread(target=loop, daemon=True).start()
+    return server.getsockname()[1]
+
+
+def control(sock):
+    reader = sock.makefile("rb")
+    for line in reader:
+        words = line.decode("ascii", "replace").split()
+        if not words:
+            continue
+        if words[0] == "LOG":
+            want = int(words[1]) if len(words) > 1 else 0
+            with LOCK:
+                LOCK.wait_for(lambda: len(ENDED) >= want, timeout=10)
+                lines = [record_line(*e) for e in ENDED]
+            sock.sendall(("".join(lines) + "END\n").encode("ascii"))
+        elif words[0] == "REPLY":
+            REPLY[0] = bytes.fromhex(words[1]) if len(words) > 1 else b""
+            sock.sendall(b"OK\n")
+
+
+def main():
+    ports = {}
+    for mode, cert in (("good", "good"), ("unknown", "unknown"), ("wronghost", "wronghost"),
+                       ("expired", "expired"), ("plain", None), ("stall", None), ("cut", "good"),
+                       ("abrupt", "good"), ("http", None)):
+        ports[mode] = listen(mode, context(cert) if cert else None)
+    ctl = None
+    if "log" not in OPTIONS:
+        ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ctl.bind(("127.0.0.1", 0))
+        ctl.listen(1)
+        ctl.settimeout(60)
+        ports["control"] = ctl.getsockname()[1]
+    with open(PORTSFILE + ".tmp", "w") as out:
+        out.write(" ".join("%s=%d" % kv for kv in ports.items()) + "\n")
+    os.replace(PORTSFILE + ".tmp", PORTSFILE)
+    if ctl is None:
+        threading.Event().wait()
+    try:
+        sock, _ = ctl.accept()
+    except OSError:
+        return
+    sock.settimeout(None)
+    control(sock)
+
+
+main()
