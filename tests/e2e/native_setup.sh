@@ -42,12 +42,16 @@ done_ok account add service=Kestrel.net user=carol password=pw active=0
 refused 'A password cannot contain the character "<"' account edit 1 password='a<b'
 refused "Please enter an integer between 0 and 32767." option ProxyPort=70000
 refused "Please enter the offline IP address" option OfflineIP=10.9.8
-done_ok option OfflineIP=10.9.8.7 CheckInterval=15
+# A new installation starts with HTTPS where the providers serve it; the fake servers speak plain HTTP.
+done_ok options
+grep -qx "UseHTTPS=1" "$E2E_TMP/ok.out" || e2e_fail "a new installation without HTTPS: $(cat "$E2E_TMP/ok.out")"
+done_ok option OfflineIP=10.9.8.7 CheckInterval=15 UseHTTPS=0
 done_ok account list
 grep -qxF "$(printf '3\tKestrel.net\tcarol.kestrel.net\tcarol\tinactive\tInactive')" "$E2E_TMP/ok.out" ||
   e2e_fail "account list: $(cat "$E2E_TMP/ok.out")"
 done_ok options
-grep -qx "OfflineIP=10.9.8.7" "$E2E_TMP/ok.out" || e2e_fail "options: $(cat "$E2E_TMP/ok.out")"
+grep -qx "OfflineIP=10.9.8.7" "$E2E_TMP/ok.out" && grep -qx "UseHTTPS=0" "$E2E_TMP/ok.out" ||
+  e2e_fail "options: $(cat "$E2E_TMP/ok.out")"
 echo "setup commands: ok"
 
 # 2. The files the commands wrote are the ones a quick pass uses.
