@@ -433,16 +433,24 @@ void CMainWindow::OnDeleteAccount() {
     Services.WriteLog("Deleting an account is not available in this version.");
 }
 
+// The tools commands are carried out by the program's IToolCommands; a build without them only
+// says so in the log.
 void CMainWindow::OnLastResponse() {
-    Services.WriteLog("The last-response window is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->LastResponse();
+    else Services.WriteLog("The last-response window is not available in this version.");
 }
 
 void CMainWindow::OnExportAccounts() {
-    Services.WriteLog("Exporting the accounts is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->ExportAccounts();
+    else Services.WriteLog("Exporting the accounts is not available in this version.");
 }
 
 void CMainWindow::OnCheckUpgrade() {
-    Services.WriteLog("The upgrade check is not available in this version.");
+    if (ShutDown) return;
+    if (Tools) Tools->CheckUpgrade();
+    else Services.WriteLog("The upgrade check is not available in this version.");
 }
 
 void CMainWindow::OnHide() {
@@ -488,11 +496,8 @@ void CMainWindow::OnProvidedIpEdited() {
 
 void CMainWindow::OnSwitchIp() {
     if (ShutDown || !State.Idle || !ProvidedEdited) return;
-    std::string text = View.ProvidedIpText();
-    const size_t first = text.find_first_not_of(" \t");
-    const size_t last = text.find_last_not_of(" \t");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    const uint32_t address = ParseDottedQuad(text);
+    // The reading skips the blanks around the address itself.
+    const uint32_t address = ParseDottedQuad(View.ProvidedIpText());
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         State.Settings.Record.ProvidedIP = address;

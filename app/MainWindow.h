@@ -11,6 +11,7 @@
 #include "app/MainServices.h"
 #include "app/MainView.h"
 #include "app/PassStarter.h"
+#include "app/ToolCommands.h"
 #include "app/Tray.h"
 #include "app/WorkerMessages.h"
 #include "engine/EngineState.h"
@@ -48,6 +49,9 @@ public:
     // The native program has no dialogs: a quick run there ignores FirstRun (an installation with
     // accounts counts as configured). Set before Startup.
     void SetQuickIgnoresFirstRun(bool ignore) { QuickIgnoresFirstRun = ignore; }
+    // Who carries out Last Response, Export Accounts and Check for Upgrade (null: nobody, the
+    // commands only log that they are not available). It must outlive the window's use of it.
+    void SetToolCommands(IToolCommands* tools) { Tools = tools; }
 
     // The window's start-up: provider table, defaults, LoadSettings, the quick-mode rule, the
     // start-up log lines, the account list, the tray icon, the timers.
@@ -127,6 +131,7 @@ private:
     const plat::IClock& Clock;
 
     CCommandLine CommandLine;
+    IToolCommands* Tools = nullptr;
     std::string LogViewer = "notepad.exe";
     bool ProvidedEdited = false; // the user changed the provided address since it was last taken
     bool QuickIgnoresFirstRun = false;

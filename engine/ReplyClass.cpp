@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/PlainText.h"
 #include "platform/Text.h"
 
 namespace {
@@ -29,10 +30,6 @@ const CCodeRow kDialectCodes[] = {
     {"dnserr", EReplyClass::kProviderTrouble, EReplyReason::kDnsError},
 };
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // The body of a reply: what follows the empty line after the headers. A reply that does not begin
 // with a status line is all body; one that does but never ends its headers has none.
 std::string BodyOf(const std::string& reply) {
@@ -51,9 +48,9 @@ std::vector<std::string> LineCodes(const std::string& body) {
         size_t lineEnd = body.find('\n', at);
         if (lineEnd == std::string::npos) lineEnd = body.size();
         size_t start = at;
-        while (start < lineEnd && IsBlank(body[start])) ++start;
+        while (start < lineEnd && plat::IsBlank(body[start])) ++start;
         size_t stop = start;
-        while (stop < lineEnd && !IsBlank(body[stop])) ++stop;
+        while (stop < lineEnd && !plat::IsBlank(body[stop])) ++stop;
         if (stop > start) codes.push_back(plat::UpperAnsi(body.substr(start, stop - start)));
         at = lineEnd + 1;
     }

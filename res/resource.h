@@ -69,3 +69,4 @@
 
 // The logo (block 1500).
 #define IDI_LOGO 1500
+#include "ToolsIds.h"

@@ -20,7 +20,9 @@ list_sources() {  # DIR: the C/C++ files below DIR, relative to it
     git -C "$1" ls-files -co --exclude-standard
   else
     (cd "$1" && find . -type f | sed 's|^\./||')
-  fi | grep -E '\.(h|hh|hpp|c|cc|cpp|cxx)$'
+  fi | grep -E '\.(h|hh|hpp|c|cc|cpp|cxx)$' | while IFS= read -r file; do
+    [ -f "$1/$file" ] && printf '%s\n' "$file"  # a file deleted but not yet committed is gone
+  done
 }
 
 check_tree() {  # DIR

@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/posix/ConsoleView.h"
+#include "app/posix/NativeExport.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 
@@ -56,6 +57,8 @@ int Run(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // "export" only reads the accounts file: no lock, no window logic, no pass.
+    if (arguments.size() == 1 && arguments[0] == "export") return RunNativeExport();
     const CCommandLine flags = ReadCommandLine(arguments);
 
     plat::CInstanceLock instanceLock;

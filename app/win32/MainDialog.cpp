@@ -21,6 +21,8 @@ const char* const kTitle = "Orvex's Ulmeta";
 constexpr int kAccountColumnWidth = 145;
 // Images of the list in StatusCode order: up to date, not confirmed, unknown, inactive.
 const int kStatusIcons[] = {IDI_STATUS_UPTODATE, IDI_STATUS_NOTCONFIRMED, IDI_STATUS_UNKNOWN, IDI_STATUS_INACTIVE};
+// Posted to ourselves after a change of dpi: the list's columns follow the new size.
+constexpr UINT kRefitColumnsMessage = WM_APP + 1;
 // The name under the logo's picture.
 const char* const kLogoText = "Orvex";
 
@@ -150,13 +152,14 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return Answer(TRUE);  // PaintMinimised fills the whole client area
     case WM_QUERYDRAGICON:
         return reinterpret_cast<INT_PTR>(AppIcon);  // returned as is, not through DWLP_MSGRESULT
-    case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        // The dialog manager rescales the window and its controls; the columns follow afterwards.
+        PostMessageA(Window, kRefitColumnsMessage, 0, 0);
+        return FALSE;
+    case kRefitColumnsMessage:
+        ListView_SetColumnWidth(List, 0, Scaled(kAccountColumnWidth));
         FitStatusColumn();
         return TRUE;
-    }
     case WM_TIMER:
         if (Logic) Logic->OnTimer(static_cast<int>(wParam));
         return TRUE;

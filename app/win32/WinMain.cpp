@@ -12,6 +12,8 @@
 #include "app/win32/TrayIcon.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
+#include "ui/ToolCommands.h"
+#include "ui/win32/Win32ToolsView.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
         return kExitNotDone;
     }
 
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};  // the list, the tips
     InitCommonControlsEx(&controls);
 
     CProgramBase base;
@@ -35,10 +37,15 @@ int Run(HINSTANCE instance, const char* commandLine) {
     if (!dialog.Create()) return kExitNotDone;
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);
     CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(dialog.Handle()));
+    // Last Response, Export Accounts and Check for Upgrade, over the dialog; they outlive the window.
+    CWin32ToolsView toolsView(instance, dialog, [&dialog] { return dialog.Handle(); });
+    CToolCommands tools(base.State, toolsView);
     CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
+    program.Window.SetToolCommands(&tools);
     dialog.Attach(&program.Window);
     program.Start(flags);
     if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
+    tools.SetVersionString(program.Window.VersionString());
     if (program.Window.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};

@@ -3,6 +3,7 @@
 // pass on a real worker thread while the UI thread drains the queue (run under ThreadSanitizer too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <tuple>
@@ -186,7 +187,9 @@ TEST(AppServices, StartupLogNamesTheFolderWhoseFileWasLoaded) {
                 EXPECT_EQ(c.Loaded, state.Accounts[0].HostName);
             }
         }
-        const std::string logText = ReadBytes(log.FileFor(clock.Now()));
+        // The log is a text file: CR LF line ends on Windows.
+        std::string logText = ReadBytes(log.FileFor(clock.Now()));
+        logText.erase(std::remove(logText.begin(), logText.end(), '\r'), logText.end());
         EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.LoadLine) + "\n")) << logText;
         if (c.SaveLine[0] != '\0') {
             EXPECT_NE(std::string::npos, logText.find(":\t" + place(c.SaveLine) + "\n")) << logText;

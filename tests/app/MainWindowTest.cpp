@@ -748,3 +748,43 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
         EXPECT_TRUE(View.Messages.empty()) << c.Line;
     }
 }
+
+// ---- the tools commands, handed to the program's IToolCommands
+
+namespace {
+
+class CRecordingTools : public IToolCommands {
+public:
+    explicit CRecordingTools(CCallRecord& record) : Record(record) {}
+    void LastResponse() override { Record.Add("tools.LastResponse"); }
+    void ExportAccounts() override { Record.Add("tools.ExportAccounts"); }
+    void CheckUpgrade() override { Record.Add("tools.CheckUpgrade"); }
+    CCallRecord& Record;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
+    CRecordingTools tools(Record);
+    Window.SetToolCommands(&tools);
+    const struct {
+        void (CMainWindow::*Command)();
+        const char* Call;
+    } commands[] = {
+        {&CMainWindow::OnLastResponse, "tools.LastResponse"},
+        {&CMainWindow::OnExportAccounts, "tools.ExportAccounts"},
+        {&CMainWindow::OnCheckUpgrade, "tools.CheckUpgrade"},
+    };
+    Start();
+    for (const auto& c : commands) {
+        Record.Take();
+        (Window.*c.Command)();
+        EXPECT_EQ(std::vector<std::string>{c.Call}, Record.Take()) << c.Call;
+    }
+    Window.Shutdown();
+    for (const auto& c : commands) {
+        Record.Take();
+        (Window.*c.Command)();
+        EXPECT_TRUE(Record.Take().empty()) << c.Call << " after shutdown";
+    }
+}

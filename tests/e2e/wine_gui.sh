@@ -6,10 +6,12 @@
 # pass (the tray menu's "Exit" greyed meanwhile), the menus as shipped and as opened, the Help items
 # and the logo handing their URLs to the shell, "View Today's Log" starting the editor on the day's
 # file, the account pop-up with and without a selection, the double click on a row, "Exit" saving
-# the outcomes, and a second start with a provided address where "Switch IP" takes a typed one. Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe
-# and ulmeta_ui_driver.exe), root, wine, Xvfb and ImageMagick's import. Screenshots go to
-# $ULMETA_E2E_SHOTS when set. Web addresses reach the URL recorder of tools/with-wine.sh; the editor
-# is a copy of the driver standing in for notepad.exe in the test prefix, which records its argument.
+# the outcomes, and a second start with a provided address where "Switch IP" takes a typed one.
+# Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe and ulmeta_ui_driver.exe), root,
+# wine, Xvfb and ImageMagick's import. Screenshots go to
+# $ULMETA_E2E_SHOTS when set; $ULMETA_E2E_DPI sets the screen's dpi (96 by default). Web addresses
+# reach the URL recorder of tools/with-wine.sh; the editor is a copy of the driver standing in for
+# notepad.exe in the test prefix, which records its argument.
 set -u
 E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulmg-gui}
 . "$(dirname "$0")/lib/fakenet.bash"
@@ -76,6 +78,9 @@ rm -f "$OPENED_URLS" "$OPENED_FILES"
 # Lines of the log that say the account window was asked for (the edit and add commands today).
 account_asks() { cat Ulmeta_*.log | tr -d '\r' | grep -c "The account window is not available in this version."; }
 
+# $ULMETA_E2E_DPI (for example 144) runs the window at that dpi; 96 by default.
+timeout -k 5 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${ULMETA_E2E_DPI:-96}" /f \
+  >/dev/null 2>&1 || die "cannot set the dpi"
 KEY='HKCU\Software\Orvex\Ulmeta\Settings'
 timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
 for value in "PID REG_SZ 4242" "NotifyError REG_SZ 0" "LastUpdate REG_SZ $LAST_UPDATE"; do
@@ -245,7 +250,7 @@ cp Ulmeta.dat "$OUT/switched.dat"
 exit 0
 INSIDE
 
-export APP OUT SHOTS DRIVER LAST_UPDATE E2E_PY E2E_HELPER REQUESTS="$E2E_TMP/requests.jsonl" DELAYS="$E2E_TMP/server.delays"
+export APP OUT SHOTS DRIVER LAST_UPDATE E2E_PY E2E_HELPER ULMETA_E2E_DPI="${ULMETA_E2E_DPI:-96}" REQUESTS="$E2E_TMP/requests.jsonl" DELAYS="$E2E_TMP/server.delays"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
 status=$?

@@ -1,68 +1,24 @@
-// tests/support/FakeSmtpServer.cpp — the scripted SMTP server. Test support only, built for both
-// systems, so its few listening calls are spelled for Winsock or POSIX here.
+// tests/support/FakeSmtpServer.cpp — the scripted SMTP server, on the common server loop.
 #include "support/FakeSmtpServer.h"
 
 #include <chrono>
 
-#include "platform/Socket.h"
 #include "support/SocketDecorators.h"
-
-#ifdef _WIN32
-#include <winsock2.h>
-using SockLen = int;
-static void CloseSocket(std::intptr_t s) { closesocket(static_cast<SOCKET>(s)); }
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-using SockLen = socklen_t;
-static void CloseSocket(std::intptr_t s) { close(static_cast<int>(s)); }
-#endif
 
 namespace {
 
 // Every wait of the server thread is bounded by this, so a broken test ends instead of hanging.
 constexpr int kServerWaitMs = 10000;
-// Each blocking call of the server waits this long before it looks at the stop flag again.
-constexpr int kPollMs = 50;
-
-// Waits up to kPollMs for s to be readable.
-bool Readable(std::intptr_t s) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(static_cast<decltype(FD_SETSIZE)>(s), &set);
-    timeval wait{};
-    wait.tv_usec = kPollMs * 1000;
-    return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait) > 0;
-}
 
 }  // namespace
 
 CFakeSmtpServer::CFakeSmtpServer(std::vector<CSmtpReply> replies, CCountingSockets* clientSockets)
     : Replies(std::move(replies)), ClientSockets(clientSockets) {
-    plat::SystemSockets().Startup();
-    Listener = static_cast<std::intptr_t>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = 0;
-    SockLen length = sizeof local;
-    if (bind(Listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && listen(Listener, 1) == 0 &&
-        getsockname(Listener, reinterpret_cast<sockaddr*>(&local), &length) == 0)
-        ListenPort = ntohs(local.sin_port);
-    Worker = std::thread([this] { Run(); });
+    Loop = std::make_unique<CServerLoop>([this](CTestConnection& client, int index) { Serve(client, index); });
 }
 
 CFakeSmtpServer::~CFakeSmtpServer() {
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        Stop = true;
-    }
-    Worker.join();
-    CloseSocket(Listener);
-    plat::SystemSockets().Cleanup();
+    Loop->Stop();
 }
 
 std::vector<CSmtpReply> CFakeSmtpServer::Accepting(int recipients) {
@@ -88,11 +44,10 @@ bool CFakeSmtpServer::WaitForClientClose(int timeoutMs) const {
     return ClosedSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return ClientClosed; });
 }
 
-bool CFakeSmtpServer::SendReply(std::intptr_t client, const CSmtpReply& reply) {
+bool CFakeSmtpServer::SendReply(CTestConnection& client, const CSmtpReply& reply) {
     for (size_t i = 0; i < reply.size(); ++i) {
         const int seen = ClientSockets ? ClientSockets->ReceiveCount() : 0;
-        const std::string& piece = reply[i];
-        if (send(client, piece.data(), static_cast<int>(piece.size()), 0) != static_cast<int>(piece.size())) return false;
+        if (!client.SendAll(reply[i])) return false;
         // The next piece goes only after the client has taken this one in a receive of its own.
         if (ClientSockets && i + 1 < reply.size() && !ClientSockets->WaitForReceiveBeyond(seen, kServerWaitMs))
             return false;
@@ -100,35 +55,23 @@ bool CFakeSmtpServer::SendReply(std::intptr_t client, const CSmtpReply& reply) {
     return true;
 }
 
-void CFakeSmtpServer::Run() {
-    const auto stopped = [this] {
-        std::lock_guard<std::mutex> lock(Mutex);
-        return Stop;
-    };
-    std::intptr_t client = -1;
-    while (!stopped()) {
-        if (Readable(Listener)) {
-            client = static_cast<std::intptr_t>(accept(Listener, nullptr, nullptr));
-            break;
-        }
+void CFakeSmtpServer::Serve(CTestConnection& client, int index) {
+    if (index > 0) {  // one client per server
+        client.Close();
+        return;
     }
-    if (client < 0) return;
-
     size_t next = 0;
     const auto replyNext = [&]() {
-        if (next < Replies.size()) SendReply(client, Replies[next++]);
-        else ++next;  // silent from here on
+        if (next < Replies.size()) SendReply(client, Replies[next]);
+        ++next;  // past the replies: silent from here on
     };
     replyNext();  // the greeting
     std::string buffer;
     bool inData = false;
-    bool lastWasData = false;
-    char chunk[4096];
-    while (!stopped()) {
-        if (!Readable(client)) continue;
-        const int n = static_cast<int>(recv(client, chunk, sizeof chunk, 0));
+    for (;;) {
+        const int n = client.ReadSome(buffer, kServerWaitMs);
+        if (n == -2 && !client.Stopping()) continue;  // a silent client: keep listening
         if (n <= 0) break;
-        buffer.append(chunk, static_cast<size_t>(n));
         for (;;) {
             if (inData) {
                 const size_t end = buffer.find("\r\n.\r\n");
@@ -150,13 +93,14 @@ void CFakeSmtpServer::Run() {
                 std::lock_guard<std::mutex> lock(Mutex);
                 ReceivedCommands.push_back(line);
             }
-            lastWasData = line == "DATA";
+            // The message text follows only when "DATA" is answered with a 354 reply.
             std::string reply;
-            if (next < Replies.size())
+            if (next < Replies.size()) {
                 for (const std::string& piece : Replies[next]) reply += piece;
+            }
             const bool accepting = reply.rfind("354", 0) == 0;
             replyNext();
-            if (lastWasData && accepting) inData = true;
+            if (line == "DATA" && accepting) inData = true;
         }
     }
     {
@@ -164,5 +108,4 @@ void CFakeSmtpServer::Run() {
         ClientClosed = true;
     }
     ClosedSignal.notify_all();
-    CloseSocket(client);
 }

@@ -1,21 +1,12 @@
-// tests/support/LoopbackServer.cpp — the scripted loopback peer.
+// tests/support/LoopbackServer.cpp — the loopback HTTP peer.
 #include "support/LoopbackServer.h"
 
 #include <algorithm>
 #include <chrono>
 
-CLoopbackServer::CLoopbackServer(std::vector<std::string> replies, EAfterReply after) : After(after) {
-    for (std::string& reply : replies) Scripts.push_back({{"\r\n\r\n", std::move(reply)}});
+CLoopbackServer::CLoopbackServer(std::vector<std::string> replies, EAfterReply after)
+    : Replies(std::move(replies)), After(after) {
     Loop = std::make_unique<CServerLoop>([this](CTestConnection& c, int index) { Serve(c, index); });
-}
-
-CLoopbackServer::CLoopbackServer(std::vector<std::vector<CScriptStep>> scripts, EAfterReply after)
-    : Scripts(std::move(scripts)), After(after) {
-    Loop = std::make_unique<CServerLoop>([this](CTestConnection& c, int index) { Serve(c, index); });
-}
-
-std::unique_ptr<CLoopbackServer> CLoopbackServer::Dialogue(std::vector<CScriptStep> steps, EAfterReply after) {
-    return std::unique_ptr<CLoopbackServer>(new CLoopbackServer({std::move(steps)}, after));
 }
 
 CLoopbackServer::~CLoopbackServer() {
@@ -31,27 +22,18 @@ void CLoopbackServer::Serve(CTestConnection& connection, int index) {
         std::lock_guard<std::mutex> lock(Mutex);
         Received_.emplace_back();
     }
-    const std::vector<CScriptStep> empty;
-    const std::vector<CScriptStep>& steps =
-        Scripts.empty() ? empty : Scripts[std::min<size_t>(static_cast<size_t>(index), Scripts.size() - 1)];
     std::string got;
-    size_t consumed = 0;
     auto record = [&] {
         std::lock_guard<std::mutex> lock(Mutex);
         Received_.back() = got;
     };
     bool alive = true;
-    for (const CScriptStep& step : steps) {
-        if (!step.Terminator.empty()) {
-            alive = connection.ReadUntil(got, step.Terminator, CServerLoop::kReadLimitMs, consumed);
-            record();
-            if (!alive) break;
-            consumed = got.find(step.Terminator, consumed) + step.Terminator.size();
-        }
-        if (!step.Reply.empty() && !connection.SendAll(step.Reply)) {
-            alive = false;
-            break;
-        }
+    if (!Replies.empty()) {
+        // One request up to its empty line, then the reply (nothing when it is empty).
+        const std::string& reply = Replies[std::min<size_t>(static_cast<size_t>(index), Replies.size() - 1)];
+        alive = connection.ReadUntil(got, "\r\n\r\n", CServerLoop::kReadLimitMs);
+        record();
+        if (alive && !reply.empty()) alive = connection.SendAll(reply);
     }
     if (alive) {
         switch (After) {

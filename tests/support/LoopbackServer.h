@@ -1,5 +1,5 @@
-// tests/support/LoopbackServer.h — CLoopbackServer: a scripted peer on 127.0.0.1 that records the
-// exact bytes it receives. Built and read by the test thread; serves on its own thread.
+// tests/support/LoopbackServer.h — CLoopbackServer: an HTTP peer on 127.0.0.1 with a reply per
+// connection that records the exact bytes it receives. Built and read by the test thread; serves on its own thread.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -8,14 +8,7 @@
 
 #include "support/ServerLoop.h"
 
-// One step of a dialogue: read until the bytes received since the previous step hold Terminator
-// (nothing is read when it is empty), then send Reply (nothing when empty).
-struct CScriptStep {
-    std::string Terminator;
-    std::string Reply;
-};
-
-// What the server does with a connection once its script is done.
+// What the server does with a connection once it has replied.
 enum class EAfterReply {
     Close,     // orderly close
     Reset,     // SO_LINGER 0 close: the peer sees a reset
@@ -27,9 +20,6 @@ public:
     // HTTP: connection k reads one request (up to its empty line) and gets replies[k] (the last
     // reply again for later connections), then `after`.
     explicit CLoopbackServer(std::vector<std::string> replies, EAfterReply after = EAfterReply::Close);
-    // A dialogue (SMTP and the like): every connection runs all steps, then `after`.
-    static std::unique_ptr<CLoopbackServer> Dialogue(std::vector<CScriptStep> steps,
-                                                     EAfterReply after = EAfterReply::Close);
     ~CLoopbackServer();
 
     uint16_t Port() const { return Loop->Port(); }
@@ -44,10 +34,9 @@ public:
     bool WaitForServed(int count, int timeoutMs) const;
 
 private:
-    CLoopbackServer(std::vector<std::vector<CScriptStep>> scripts, EAfterReply after);
     void Serve(CTestConnection& connection, int index);
 
-    std::vector<std::vector<CScriptStep>> Scripts;
+    std::vector<std::string> Replies;
     EAfterReply After;
     mutable std::mutex Mutex;
     std::vector<std::string> Received_;  // guarded by Mutex

@@ -35,7 +35,7 @@ protected:
     }
 
     CScratchDir Dir;
-    CForwardingSockets Sockets;
+    CLoopbackOnlySockets Sockets;
     std::vector<std::string> Log;
 };
 

@@ -35,6 +35,13 @@
 //   dialogs                       print the titles of the other visible windows of the program's
 //                                 UI thread (message boxes, dialogs), one a line
 //   dismiss-dialogs [ms]          close those windows with Escape
+//   command <id>                  post a menu command to the main window (its handler may block in a box)
+//   select-row <row>              select a row of the account list (-1: none)
+//   box [ms]                      wait for a message box of the program and print whether it
+//                                 shows an icon ("icon" or "none"), its buttons (e.g. "Yes No") and its text
+//   box-press <id> [ms]           wait for a message box and press its button (1 OK, 6 Yes, 7 No)
+//   dialog-text <title> <id> [ms] wait for a window of the program with that title, print a control's text
+//   dialog-press <title> <id>     press a button of that window (posted)
 // Started as notepad.exe (a copy of this program), it records its command line instead: one line
 // appended to opened-files.txt beside itself, so a test sees what the shell handed to the editor.
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
@@ -372,6 +379,144 @@ int DriveMenu(HWND main, int downs, bool choose, DWORD ms) {
     return 0;
 }
 
+// --- the tools windows: message boxes, the last-response window, menu commands, the selection ---
+
+// A visible top-level dialog ("#32770") of the main window's thread, other than the main window,
+// whose title is title.
+HWND FindProgramDialog(HWND main, const std::string& title) {
+    struct CSearch {
+        HWND Main;
+        DWORD Thread;
+        const std::string* Title;
+        HWND Found = nullptr;
+    } search{main, GetWindowThreadProcessId(main, nullptr), &title};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<CSearch*>(data);
+            if (window == s->Main || !IsWindowVisible(window)) return TRUE;
+            if (GetWindowThreadProcessId(window, nullptr) != s->Thread) return TRUE;
+            char name[32] = "", text[256] = "";
+            GetClassNameA(window, name, sizeof name);
+            GetWindowTextA(window, text, sizeof text);
+            if (std::strcmp(name, "#32770") != 0 || *s->Title != text) return TRUE;
+            s->Found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The whole text of a control of another process, however long.
+bool ReadLongText(HWND control, std::string& text) {
+    DWORD_PTR length = 0;
+    if (!control || !Send(control, WM_GETTEXTLENGTH, 0, 0, &length)) return false;
+    std::vector<char> buffer(length + 1, '\0');
+    DWORD_PTR copied = 0;
+    if (!Send(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &copied)) return false;
+    text.assign(buffer.data(), copied);
+    return true;
+}
+
+// A message box: its icon (shown or not), its buttons in the order Yes, No, OK, Cancel, its text.
+int PrintBox(HWND box) {
+    std::string icon = "none", text;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = "";
+        GetClassNameA(child, name, sizeof name);
+        if (_stricmp(name, "Static") != 0 || !IsWindowVisible(child)) continue;
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+            // A box without an icon may keep the icon control, empty.
+            DWORD_PTR shown = 0;
+            if (Send(child, STM_GETICON, 0, 0, &shown) && shown != 0) icon = "icon";
+        } else if (!ReadLongText(child, text)) {
+            return Fail("the box's text does not answer");
+        }
+    }
+    std::string buttons;
+    const struct {
+        int Id;
+        const char* Name;
+    } known[] = {{IDYES, "Yes"}, {IDNO, "No"}, {IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    for (const auto& button : known) {
+        HWND control = GetDlgItem(box, button.Id);
+        if (!control || !IsWindowVisible(control)) continue;
+        if (!buttons.empty()) buttons += ' ';
+        buttons += button.Name;
+    }
+    std::printf("%s\n%s\n%s\n", icon.c_str(), buttons.c_str(), text.c_str());
+    return 0;
+}
+
+// Selects one row of the account list (or none); the item record goes into the program's memory.
+int SelectRow(HWND main, int row) {
+    HWND list = GetDlgItem(main, kAccountListId);
+    DWORD process = 0;
+    GetWindowThreadProcessId(list, &process);
+    HANDLE handle = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (!list || !handle) return Fail("cannot reach the account list");
+    void* remote = VirtualAllocEx(handle, nullptr, sizeof(LVITEMA), MEM_COMMIT, PAGE_READWRITE);
+    bool ok = remote != nullptr;
+    // Every row off first (item -1), then the one row on.
+    auto setState = [&](int index, UINT state) {
+        LVITEMA item{};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = state;
+        SIZE_T moved = 0;
+        return WriteProcessMemory(handle, remote, &item, sizeof item, &moved) &&
+               Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote));
+    };
+    ok = ok && setState(-1, 0);
+    if (ok && row >= 0) ok = setState(row, LVIS_SELECTED | LVIS_FOCUSED);
+    if (remote) VirtualFreeEx(handle, remote, 0, MEM_RELEASE);
+    CloseHandle(handle);
+    return ok ? 0 : Fail("selecting the row failed");
+}
+
+// The commands above; -1 when command is none of them.
+int RunToolsCommand(HWND main, const std::string& command, int argc, char** argv) {
+    if (command == "command" && argc >= 3) {
+        // Posted: the command's handler runs its boxes and windows modally.
+        const WPARAM id = MAKEWPARAM(std::atoi(argv[2]), 0);
+        return PostMessageA(main, WM_COMMAND, id, 0) ? 0 : Fail("the command post failed");
+    }
+    if (command == "select-row" && argc >= 3) return SelectRow(main, std::atoi(argv[2]));
+    if (command == "box" || command == "box-press") {
+        const bool press = command == "box-press";
+        if (press && argc < 3) return 2;
+        HWND box = nullptr;
+        if (!WaitUntil(ParseMs(argc, argv, press ? 3 : 2), [&] { return (box = FindProgramDialog(main, kMainTitle)) != nullptr; }))
+            return Fail("no message box appeared");
+        if (!press) return PrintBox(box);
+        const int id = std::atoi(argv[2]);
+        HWND button = GetDlgItem(box, id);
+        if (!button) return Fail("the box has no button " + std::string(argv[2]));
+        return PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button))
+                   ? 0
+                   : Fail("the press was not posted");
+    }
+    if (command == "dialog-text" && argc >= 4) {
+        HWND dialog = nullptr;
+        if (!WaitUntil(ParseMs(argc, argv, 4), [&] { return (dialog = FindProgramDialog(main, argv[2])) != nullptr; }))
+            return Fail("no window titled '" + std::string(argv[2]) + "'");
+        std::string text;
+        if (!ReadLongText(GetDlgItem(dialog, std::atoi(argv[3])), text)) return Fail("the control does not answer");
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::printf("\n");
+        return 0;
+    }
+    if (command == "dialog-press" && argc >= 4) {
+        HWND dialog = FindProgramDialog(main, argv[2]);
+        if (!dialog) return Fail("no window titled '" + std::string(argv[2]) + "'");
+        const int id = std::atoi(argv[3]);
+        return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)))
+                   ? 0
+                   : Fail("the press was not posted");
+    }
+    return -1;
+}
+
 int Run(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string command = argv[1];
@@ -538,6 +683,8 @@ int Run(int argc, char** argv) {
         // Answered only after the messages already queued for the window.
         return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
+    const int tools = RunToolsCommand(main, command, argc, argv);
+    if (tools >= 0) return tools;
     return 2;
 }
 
