@@ -16,7 +16,7 @@ skip() { echo "skip: $*"; exit 77; }
 command -v ip >/dev/null 2>&1 || skip "needs the ip tool"
 PYTHON=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) || skip "needs python3 on PATH"
 
-NS="ulmeta-dns-$$"
+NS="${E2E_NS_PREFIX:-ulmeta-dns}-$$"  # a caller may choose its own prefix
 WORK=$(mktemp -d)
 STUB_PID=""
 cleanup() {

@@ -13,7 +13,7 @@ trap 'rm -rf "$TMP"' EXIT
 HOME_DIR="$TMP/home"
 DATA="$HOME_DIR/.local/share/ulmeta"
 mkdir -p "$DATA" "$TMP/tmp" "$TMP/bin"
-/usr/bin/python3 "$(dirname "$0")/ulmeta_e2e.py" write-accounts "$DATA/Ulmeta.dat" \
+python3 "$(dirname "$0")/ulmeta_e2e.py" write-accounts "$DATA/Ulmeta.dat" \
   --account 3,alice,s3cret,home,2,1 \
   --account 11,bob@example.org,pw,box.example.org,0,1 \
   --account "1,carol,pa ss,carol,0,0" || fail "cannot write the accounts file"
