@@ -240,6 +240,16 @@ CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
     // The reads and the save at the end touch the store's file once each.
     const auto batch = Store.Batch();
+    if (!ReadSettings(settings, accounts)) {
+        // Only a file that the saves would replace needs to go; one left in a folder the saves
+        // do not touch stays where it is.
+        PendingAside = LoadPath() == SavePath();
+        if (PendingAside) KeepAside();
+    }
+    SaveSettings(settings, accounts);
+}
+
+bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
     bool httpsChosen = false;
     Store.ReadStoreValues(settings.Store, &httpsChosen);
     bool fileFound = false;
@@ -269,12 +279,6 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
             }
         }
     }
-    if (unreadable) {
-        // Only a file that the saves would replace needs to go; one left in a folder the saves
-        // do not touch stays where it is.
-        PendingAside = path == SavePath();
-        if (PendingAside) KeepAside();
-    }
 
     // Every save writes "PID", so a store without it has never been saved to. A new installation
     // (neither a saved store nor an accounts file) starts with secure updates; existing settings
@@ -284,8 +288,7 @@ void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& acc
 
     const int32_t pid = plat::AtoiInt32(pidText);
     if (pid != 0) settings.Record.ProgramID = pid;
-
-    SaveSettings(settings, accounts);
+    return !unreadable;
 }
 
 bool CAccountsFile::KeepAside() {

@@ -76,6 +76,9 @@ public:
     // another signature, a format newer than 4) is first renamed aside with a time-stamped name and one log line; if it
     // cannot be renamed it is never written over (the store values are still saved).
     void LoadSettings(CSettings& settings, std::vector<CAccount>& accounts);
+    // The reading of LoadSettings without its save and without moving anything aside: false when
+    // the file is there but cannot be read (settings and accounts then hold what could be read).
+    bool ReadSettings(CSettings& settings, std::vector<CAccount>& accounts);
 
     // Writes the store values, then the file in format 4 to Folders().SaveDir through a temporary
     // file, a flush and one replace: a failure at any point leaves the old file whole. A file

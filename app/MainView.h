@@ -100,8 +100,11 @@ public:
     // The options sheet on a copy of the settings; true when it ended with OK (the copy then holds
     // the accepted values). Modal: returns when the sheet is closed.
     virtual bool RunOptionsSheet(CSettings& settings) = 0;
-    // The account dialog for a new account; true when it ended with OK (account holds it).
-    virtual bool RunAddAccount(CAccount& account) = 0;
+    // The account dialog on a copy of an account, captioned "New Account" (isNew) or "Edit
+    // Account"; true when it ended with OK (account then holds the accepted values). Modal.
+    virtual bool RunAccountDialog(CAccount& account, bool isNew) = 0;
+    // The keyboard focus goes to the account list.
+    virtual void FocusAccountList() = 0;
 
     // "Switch IP": enabled after the user edited the provided-address field, disabled again when
     // the address is taken. ProvidedIpText is what the field holds now.

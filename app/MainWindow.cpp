@@ -10,6 +10,8 @@
 #include "engine/UpdateCycle.h"
 
 const char* const kWaitForUpdateText = "Please wait for update to finish.";
+const char* const kSelectAccountText = "Select an account from the list and try again.";
+const char* const kRemoveAccountText = "Are you sure you want to remove this account?";
 
 namespace {
 
@@ -404,15 +406,44 @@ void CMainWindow::OnOptions() {
     State.DialogOpen = false;
 }
 
-void CMainWindow::OnAddAccount() {
-    if (ShutDown) return;
-    if (!State.Idle) {
-        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
-        return;
-    }
-    State.DialogOpen = true;
+CAccount NewAccountTemplate() {
     CAccount account;
-    if (View.RunAddAccount(account)) {
+    account.StatusText = "Unknown";
+    account.StatusCode = kStatusUnknown;
+    account.ServiceId = 1;
+    account.Active = 1;
+    account.SuffixIndex = 0;
+    return account;
+}
+
+void ResetAccountStatus(CAccount& account) {
+    if (account.Active) {
+        account.StatusText = "Unknown";
+        account.StatusCode = kStatusUnknown;
+    } else {
+        account.StatusText = "Inactive";
+        account.StatusCode = kStatusInactive;
+    }
+}
+
+bool CMainWindow::RefuseWhileBusy() {
+    if (State.Idle) return false;
+    View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
+    return true;
+}
+
+int CMainWindow::SelectedAccountRow() {
+    const int row = View.SelectedRow();
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    return (row >= 0 && static_cast<size_t>(row) < State.Accounts.size()) ? row : -1;
+}
+
+void CMainWindow::OnAddAccount() {
+    if (ShutDown || RefuseWhileBusy()) return;
+    State.DialogOpen = true;
+    CAccount account = NewAccountTemplate();
+    if (View.RunAccountDialog(account, true)) {
+        if (!account.Active) ResetAccountStatus(account);
         account.ReleaseHold();  // what the user entered is tried again by the automatic checks
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
@@ -424,13 +455,51 @@ void CMainWindow::OnAddAccount() {
     State.DialogOpen = false;
 }
 
-// The commands whose windows this version does not have yet only say so in the log.
 void CMainWindow::OnEditAccount() {
-    Services.WriteLog("The account window is not available in this version.");
+    if (ShutDown || RefuseWhileBusy()) return;
+    State.DialogOpen = true;
+    const int row = SelectedAccountRow();
+    if (row < 0) {
+        View.ShowMessage(kSelectAccountText, EMessageKind::kExclamation);
+        State.DialogOpen = false;
+        return;
+    }
+    CAccount copy;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        copy = State.Accounts[static_cast<size_t>(row)];
+    }
+    if (View.RunAccountDialog(copy, false)) {
+        ResetAccountStatus(copy);
+        copy.ReleaseHold();  // what the user entered is tried again by the automatic checks
+        {
+            // No pass can have started while the dialog was open (DialogOpen), so the row is
+            // still the one that was edited.
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Accounts[static_cast<size_t>(row)] = copy;
+        }
+        Services.SaveSettings();
+        UpdateDisplay(0);
+        View.FocusAccountList();
+    }
+    State.DialogOpen = false;
 }
 
 void CMainWindow::OnDeleteAccount() {
-    Services.WriteLog("Deleting an account is not available in this version.");
+    if (ShutDown || RefuseWhileBusy()) return;
+    State.DialogOpen = true;
+    const int row = SelectedAccountRow();
+    if (row < 0) {
+        View.ShowMessage(kSelectAccountText, EMessageKind::kExclamation);
+    } else if (View.AskYesNo(kRemoveAccountText)) {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Accounts.erase(State.Accounts.begin() + row);
+        }
+        Services.SaveSettings();
+        UpdateDisplay(0);
+    }
+    State.DialogOpen = false;
 }
 
 // The tools commands are carried out by the program's IToolCommands; a build without them only

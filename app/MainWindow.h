@@ -31,6 +31,15 @@ constexpr int64_t kDialogOpenRetryMs = 10000;       // a dialog is open: look ag
 constexpr int64_t kDialUpWatchPeriodMs = 60000;     // no dial-up connection: look again each minute
 
 extern const char* const kWaitForUpdateText;  // "Please wait for update to finish."
+extern const char* const kSelectAccountText;  // "Select an account from the list and try again."
+extern const char* const kRemoveAccountText;  // "Are you sure you want to remove this account?"
+
+// The account Add Account opens the dialog on: "Unknown" (2), the first provider, active, the
+// first suffix, every other text empty.
+CAccount NewAccountTemplate();
+// After OK in the account dialog: an active account becomes "Unknown" (2), an inactive one
+// "Inactive" (3), so the next pass visits it whether or not anything was changed.
+void ResetAccountStatus(CAccount& account);
 
 // Outcome of a quick run for the process's exit status.
 constexpr int kExitConfirmed = 0;  // the pass ran and every active account was confirmed
@@ -119,6 +128,11 @@ public:
 private:
     void LogDataSource();
     void ArmCheckTimer(int64_t periodMs);
+    // The busy check of the commands that change settings or accounts: false (and the message)
+    // while a pass runs.
+    bool RefuseWhileBusy();
+    // The selected row when it names an account, else -1.
+    int SelectedAccountRow();
     void StartPass();
     int64_t IntervalPeriodMs() const;
     bool PassConfirmedEverything() const;

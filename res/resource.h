@@ -69,4 +69,5 @@
 
 // The logo (block 1500).
 #define IDI_LOGO 1500
+#include "AccountOptionsIds.h"
 #include "ToolsIds.h"

@@ -3,10 +3,9 @@
 
 #include <mutex>
 
-#include "app/MainWindow.h"  // kWaitForUpdateText
+#include "app/MainWindow.h"  // kWaitForUpdateText, kSelectAccountText
 
 const char* const kLastResponseCaption = "Last service response";
-const char* const kSelectAccountText = "Select an account from the list and try again.";
 
 std::string WithCrLfLineEnds(const std::string& text) {
     std::string out;

@@ -7,6 +7,7 @@
 #include "engine/IpText.h"   // TextBetween
 #include "engine/PageFetch.h"
 #include "engine/ServerNames.h"
+#include "platform/PlainText.h"
 
 const char* const kInvalidUpgradeInfoText = "Invalid information was received from the server.";
 const char* const kBrowserQuestionTail = "\n\nWould you like to open Orvex web site in your default browser?";
@@ -18,14 +19,6 @@ const char* const kUpgradeMarker = "<!-- UPGRADE=";
 const char* const kUpgradeInfoMarker = "<!-- UPGRADEINFO = ";
 const char* const kMarkerEnd = "-->";
 const char* const kNewerVersion = "YES";
-
-std::string Stripped(const std::string& text) {
-    const char* const blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 // Every backslash followed by "n" becomes a line break.
 std::string WithLineBreaks(const std::string& text) {
@@ -54,8 +47,8 @@ CUpgradeAnswer JudgeUpgradeReply(const std::string& reply, const std::string& er
         answer.Text = errorText.empty() ? std::string(kInvalidUpgradeInfoText) : errorText;
         return answer;
     }
-    const std::string upgrade = Stripped(TextBetween(reply, kUpgradeMarker, kMarkerEnd));
-    const std::string info = Stripped(TextBetween(reply, kUpgradeInfoMarker, kMarkerEnd));
+    const std::string upgrade = plat::TrimBlanks(TextBetween(reply, kUpgradeMarker, kMarkerEnd));
+    const std::string info = plat::TrimBlanks(TextBetween(reply, kUpgradeInfoMarker, kMarkerEnd));
     if (upgrade.empty() || info.empty()) {
         answer.Text = kInvalidUpgradeInfoText;
         return answer;

@@ -16,12 +16,12 @@ void CConsoleView::ShowMessage(const std::string& text, EMessageKind) {
 }
 
 bool CConsoleView::RunOptionsSheet(CSettings&) {
-    std::fprintf(stderr, "ulmeta: there is no options window here; the options are read from the settings file\n");
+    std::fprintf(stderr, "ulmeta: there is no options window here; set options with: ulmeta option NAME=VALUE\n");
     return false;
 }
 
-bool CConsoleView::RunAddAccount(CAccount&) {
-    std::fprintf(stderr, "ulmeta: there are no accounts to update; add them to the accounts file\n");
+bool CConsoleView::RunAccountDialog(CAccount&, bool) {
+    std::fprintf(stderr, "ulmeta: there are no accounts to update; add one with: ulmeta account add\n");
     return false;
 }
 

@@ -31,7 +31,8 @@ public:
     void ShowMessage(const std::string& text, EMessageKind kind) override;
     void CopyText(const std::string&) override {}
     bool RunOptionsSheet(CSettings& settings) override;
-    bool RunAddAccount(CAccount& account) override;
+    bool RunAccountDialog(CAccount& account, bool isNew) override;
+    void FocusAccountList() override {}
     void EnableSwitchIp(bool) override {}
     std::string ProvidedIpText() override { return std::string(); }
     void SetToolTip(ETipControl, ETip) override {}

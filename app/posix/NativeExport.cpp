@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "app/AccountsFile.h"
-#include "app/DataFolder.h"
 #include "app/MainWindow.h"  // kExitConfirmed, kExitNotDone
 #include "engine/EngineState.h"
 #include "platform/Files.h"
@@ -88,7 +87,8 @@ bool CConsoleToolsView::OpenWithShell(const std::string& file, const std::string
 int RunNativeExport() {
     CEngineState state;
     state.ServiceTable = BuildServiceTable();
-    const std::string accountsPath = SystemDataFolders().LoadDir + kAccountsFileName;
+    // The native program keeps its data in the user's folder; it is only read here, never created.
+    const std::string accountsPath = plat::UserDataDir() + kAccountsFileName;
     if (!ReadAccounts(accountsPath, state)) {
         std::fprintf(stderr, "ulmeta: cannot read %s\n", accountsPath.c_str());
         std::fprintf(stderr, "ulmeta: %s\n", kExportErrorText);

@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/posix/ConsoleView.h"
+#include "app/posix/SetupMain.h"
 #include "app/posix/NativeExport.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
@@ -59,6 +60,8 @@ int Run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // "export" only reads the accounts file: no lock, no window logic, no pass.
     if (arguments.size() == 1 && arguments[0] == "export") return RunNativeExport();
+    const int setupStatus = RunSetupCommand(arguments);
+    if (setupStatus >= 0) return setupStatus;
     const CCommandLine flags = ReadCommandLine(arguments);
 
     plat::CInstanceLock instanceLock;

@@ -13,6 +13,8 @@
 #include "engine/ServerNames.h"
 #include "platform/ShellOpen.h"
 #include "resource.h"
+#include "ui/win32/AccountDialogWindow.h"
+#include "ui/win32/OptionsSheetWindow.h"
 
 namespace {
 
@@ -523,14 +525,18 @@ void CMainDialog::CopyText(const std::string& text) {
     CloseClipboard();
 }
 
-bool CMainDialog::RunOptionsSheet(CSettings&) {
-    if (Log) Log("The options window is not available in this version.");
-    return false;
+bool CMainDialog::RunOptionsSheet(CSettings& settings) {
+    if (!Options) return false;
+    return RunOptionsSheetWindow(Instance, Window, settings, *Options);
 }
 
-bool CMainDialog::RunAddAccount(CAccount&) {
-    if (Log) Log("The account window is not available in this version.");
-    return false;
+bool CMainDialog::RunAccountDialog(CAccount& account, bool isNew) {
+    if (!Table) return false;
+    return RunAccountDialogWindow(Instance, Window, *Table, account, isNew);
+}
+
+void CMainDialog::FocusAccountList() {
+    SetFocus(List);
 }
 
 void CMainDialog::EnableSwitchIp(bool enable) {

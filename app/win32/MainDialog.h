@@ -10,6 +10,8 @@
 
 #include "app/MainView.h"
 #include "app/WorkerMessages.h"
+#include "engine/ServiceTable.h"
+#include "ui/OptionsSheet.h"
 
 class CMainWindow;
 
@@ -24,6 +26,11 @@ public:
     HWND Handle() const { return Window; }
     // From here on the window's commands, timers and worker messages go to logic.
     void Attach(CMainWindow* logic) { Logic = logic; }
+    // What the account dialog and the options sheet work with; both outlive the window.
+    void SetDialogSupport(const CServiceTable* table, IOptionsServices* options) {
+        Table = table;
+        Options = options;
+    }
     // The exit status handed to Destroy.
     int ExitCode() const { return DestroyCode; }
 
@@ -43,7 +50,8 @@ public:
     void ShowMessage(const std::string& text, EMessageKind kind) override;
     void CopyText(const std::string& text) override;
     bool RunOptionsSheet(CSettings& settings) override;
-    bool RunAddAccount(CAccount& account) override;
+    bool RunAccountDialog(CAccount& account, bool isNew) override;
+    void FocusAccountList() override;
     void EnableSwitchIp(bool enable) override;
     std::string ProvidedIpText() override;
     void SetToolTip(ETipControl control, ETip tip) override;
@@ -79,6 +87,8 @@ private:
     std::map<int, ETip> TipOfControl;        // control id -> its tip
     std::string TipBuffer;                   // the text of the tip being shown
     CMainWindow* Logic = nullptr;
+    const CServiceTable* Table = nullptr;
+    IOptionsServices* Options = nullptr;
     int DestroyCode = 0;
     bool WaitCursor = false;  // WM_SETCURSOR shows the hourglass while set
 };

@@ -12,6 +12,7 @@
 #include "app/win32/TrayIcon.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
+#include "ui/OptionsServices.h"
 #include "ui/ToolCommands.h"
 #include "ui/win32/Win32ToolsView.h"
 
@@ -43,6 +44,8 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
     program.Window.SetToolCommands(&tools);
     dialog.Attach(&program.Window);
+    COptionsServices optionsServices(base.State);
+    dialog.SetDialogSupport(&base.State.ServiceTable, &optionsServices);
     program.Start(flags);
     if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
     tools.SetVersionString(program.Window.VersionString());

@@ -65,7 +65,9 @@ int BioCreate(BIO* bio) {
 }
 
 CClientContext& Client() {
-    static CClientContext client;
+    // Lives until the process ends and is never destroyed: a stream on another thread may still
+    // use it while static objects are torn down.
+    static CClientContext& client = *new CClientContext;
     static std::once_flag once;
     std::call_once(once, [] {
         SSL_CTX* context = SSL_CTX_new(TLS_client_method());

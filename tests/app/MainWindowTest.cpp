@@ -733,8 +733,6 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
         void (CMainWindow::*Command)();
         const char* Line;
     } commands[] = {
-        {&CMainWindow::OnEditAccount, "The account window is not available in this version."},
-        {&CMainWindow::OnDeleteAccount, "Deleting an account is not available in this version."},
         {&CMainWindow::OnLastResponse, "The last-response window is not available in this version."},
         {&CMainWindow::OnExportAccounts, "Exporting the accounts is not available in this version."},
         {&CMainWindow::OnCheckUpgrade, "The upgrade check is not available in this version."},

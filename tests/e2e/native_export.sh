@@ -73,7 +73,18 @@ echo "export failures: ok"
 AFTER=$(cd "$HOME_DIR" && find . -type f -exec sha256sum {} + | sort)
 [ "$BEFORE" = "$AFTER" ] || fail "the export changed the user's folders: $AFTER"
 
-# (e) An accounts file that cannot be read: no export of an empty list, the file left as it is.
+# (e) No installation at all: the header and the empty line only, and no folder is made.
+EMPTY_HOME="$TMP/empty-home"
+mkdir -p "$EMPTY_HOME"
+env -i HOME="$EMPTY_HOME" TMPDIR="$TMP/tmp" PATH=/usr/bin:/bin timeout -k 5 30 "$ULMETA" export >"$TMP/n.out" 2>"$TMP/n.err"
+status=$?
+[ "$status" = 0 ] || fail "export without an installation exited $status: $(cat "$TMP/n.err")"
+[ "$(od -An -c <"$(cat "$TMP/n.out")")" = "$(printf 'Account, Username, Password\r\n\r\n' | od -An -c)" ] ||
+  fail "export without accounts: $(od -c <"$(cat "$TMP/n.out")")"
+[ -z "$(ls -A "$EMPTY_HOME")" ] || fail "the export made folders: $(find "$EMPTY_HOME")"
+echo "export without an installation: ok"
+
+# (f) An accounts file that cannot be read: no export of an empty list, the file left as it is.
 printf 'NotUlmeta and more bytes' >"$DATA/Ulmeta.dat"
 COUNT=$(find "$TMP/tmp" -name 'ulm*' | wc -l)
 env -i HOME="$HOME_DIR" TMPDIR="$TMP/tmp" PATH=/usr/bin:/bin timeout -k 5 30 "$ULMETA" export >"$TMP/e.out" 2>"$TMP/e.err"

@@ -114,8 +114,8 @@ drv select-row -1 || die "select none: $(why)"
 drv command $LAST_RESPONSE || die "command: $(why)"
 answer_box 1-no-selection 1
 
-# A reply of 8 MB: the window opens at once, with the head of the reply and a closing note.
-"$E2E_PY" -c 'import sys; sys.stdout.write("/nic/update 200 good 203.0.113.7 " + "x" * (8 * 1024 * 1024) + "\n")' >"$REPLIES"
+# A reply of 32 MB: the window opens at once, with the head of the reply and a closing note.
+"$E2E_PY" -c 'import sys; sys.stdout.write("/nic/update 200 good 203.0.113.7 " + "x" * (32 * 1024 * 1024) + "\n")' >"$REPLIES"
 drv click $UPDATE || die "click Update Now: $(why)"
 drv wait-caption $UPDATE "Cancel" 10000 >/dev/null 2>&1
 drv wait-caption $UPDATE "Update Now" 60000 || die "after the big pass: $(why)"
@@ -183,11 +183,11 @@ grep -qF "$("$E2E_PY" -c 'import sys; sys.path.insert(0, sys.argv[1]); import ul
 [ "$(tr -d '\r' <"$OUT/1-no-selection")" = $'icon\nOK\nSelect an account from the list and try again.' ] ||
   e2e_fail "no selection: $(cat "$OUT/1-no-selection")"
 BIG_MS=$(cat "$OUT/big-ms.txt")
-[ "$BIG_MS" -lt 5000 ] || e2e_fail "the window for an 8 MB reply took $BIG_MS ms"
+[ "$BIG_MS" -lt 6000 ] || e2e_fail "the window for a 32 MB reply took $BIG_MS ms"
 head -c 16 "$OUT/text-big.txt" | grep -q "HTTP/1.0 200 OK" || e2e_fail "big reply head: $(head -c 100 "$OUT/text-big.txt")"
 tail -n 1 "$OUT/text-big.txt" | tr -d '\r' | grep -qE '^\(The reply goes on for [0-9]+ more bytes, not shown here\.\)$' ||
   e2e_fail "big reply end: $(tail -c 200 "$OUT/text-big.txt")"
-echo "last response: ok (8 MB reply opened in $BIG_MS ms)"
+echo "last response: ok (32 MB reply opened in $BIG_MS ms)"
 
 # 2. Export: one editor call with the file; its bytes; then the two boxes in order.
 [ "$(wc -l <"$OUT/editor-calls.txt")" = 1 ] || e2e_fail "editor calls: $(cat "$OUT/editor-calls.txt")"

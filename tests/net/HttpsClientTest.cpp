@@ -82,6 +82,7 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
         {"unknown", -1, "Server certificate is not trusted.", false},
         {"wronghost", -1, "Server certificate does not match the host name.", false},
         {"expired", -1, "Server certificate has expired.", false},
+        {"notyet", -1, "Server certificate is not valid yet.", false},
         {"plain", -1, "Secure connection failed (TLS handshake).", false},
         {"cut", -1, "Secure connection was cut off inside a record.", true},
     };

@@ -98,12 +98,15 @@ public:
         if (OnOptions) OnOptions(settings);
         return OptionsAnswer;
     }
-    bool RunAddAccount(CAccount& account) override {
-        Record.Add("view.AddAccount");
+    bool RunAccountDialog(CAccount& account, bool isNew) override {
+        Record.Add(isNew ? "view.AddAccount" : "view.EditAccount");
+        DialogAccounts.push_back(account);
+        if (OnAccountDialog) return OnAccountDialog(account, isNew);
         if (!AddAnswer) return false;
         account = AccountToAdd;
         return true;
     }
+    void FocusAccountList() override { Record.Add("view.FocusAccountList"); }
     void EnableSwitchIp(bool enable) override {
         SwitchIpEnabled = enable;
         Record.Add(std::string("view.EnableSwitchIp ") + (enable ? "1" : "0"));
@@ -170,6 +173,9 @@ public:
     std::function<void(CSettings&)> OnOptions;  // runs while the sheet is "open"
     bool AddAnswer = false;
     CAccount AccountToAdd;
+    // When set, plays the user in the account dialog (isNew: "New Account"); true for OK.
+    std::function<bool(CAccount&, bool isNew)> OnAccountDialog;
+    std::vector<CAccount> DialogAccounts;  // the account each dialog opened on
     bool SwitchIpEnabled = false;
     std::map<ETipControl, ETip> Tips;
     std::vector<CHelpItem> HelpItems;

@@ -33,7 +33,8 @@ public:
     bool Start();
     std::string Reason;
 
-    // The port of a behaviour: good, unknown, wronghost, expired, plain, stall, cut, abrupt, http.
+    // The port of a behaviour: good, unknown, wronghost, expired, notyet, plain, stall, cut,
+    // abrupt, http.
     uint16_t Port(const std::string& mode) const;
     // Every connection that has ended so far, waiting (bounded) until there are at least count.
     std::vector<CTlsConnectionRecord> Connections(size_t count = 0);

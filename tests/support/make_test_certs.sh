@@ -6,6 +6,7 @@
 #   unknown    the same names, issued by rogue
 #   wronghost  other.test, issued by ca
 #   expired    the same names as good, issued by ca, valid only in 2020
+#   notyet     the same names as good, issued by ca, valid only in 2040
 # DIR/trust/ holds what goes over the system's trust store (/etc/ssl/certs) inside the tests'
 # mount namespace: the bundle ca-certificates.crt with the test root alone, and its hash link.
 set -euo pipefail
@@ -63,6 +64,7 @@ leaf good ca "$HOSTS,127.0.0.1"
 leaf unknown rogue "$HOSTS"
 leaf wronghost ca "other.test"
 leaf expired ca "$HOSTS" 20200101000000Z 20200201000000Z
+leaf notyet ca "$HOSTS" 20400101000000Z 20400201000000Z
 
 cp ca.crt trust/ca-certificates.crt
 cp ca.crt trust/ulmeta-test-root.pem

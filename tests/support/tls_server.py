@@ -7,6 +7,7 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
   unknown    TLS with a certificate of an untrusted root
   wronghost  TLS with a certificate for another host name
   expired    TLS with an expired certificate
+  notyet     TLS with a certificate whose validity has not begun
   plain      plain HTTP on the port the client takes for TLS: answers "HTTP/1.0 400 Bad Request"
   stall      accepts and reads, but never answers
   cut        TLS like good, but the reply's record is sent only in part before the close
@@ -201,7 +202,7 @@ def control(sock):
 def main():
     ports = {}
     for mode, cert in (("good", "good"), ("unknown", "unknown"), ("wronghost", "wronghost"),
-                       ("expired", "expired"), ("plain", None), ("stall", None), ("cut", "good"),
+                       ("expired", "expired"), ("notyet", "notyet"), ("plain", None), ("stall", None), ("cut", "good"),
                        ("abrupt", "good"), ("http", None)):
         ports[mode] = listen(mode, context(cert) if cert else None)
     ctl = None

@@ -44,6 +44,7 @@
 //   dialog-press <title> <id>     press a button of that window (posted)
 // Started as notepad.exe (a copy of this program), it records its command line instead: one line
 // appended to opened-files.txt beside itself, so a test sees what the shell handed to the editor.
+//   dlg-...                       the dialogs' commands: see DialogCommands.cpp
 // Exit status: 0 done, 1 the check or wait failed, 2 bad usage; the reason goes to stderr.
 #ifndef _WIN32
 #error The UI driver drives the Windows program: built by the Windows build only.
@@ -60,6 +61,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The commands for dialogs and message boxes (DialogCommands.cpp); -1 for any other command.
+int RunDialogCommand(int argc, char** argv);
 
 namespace {
 
@@ -520,6 +524,8 @@ int RunToolsCommand(HWND main, const std::string& command, int argc, char** argv
 int Run(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string command = argv[1];
+    const int dialogResult = RunDialogCommand(argc, argv);
+    if (dialogResult >= 0) return dialogResult;
     if (command == "menu-resource" && argc >= 4) return PrintMenuResource(argv[2], std::atoi(argv[3]));
 
     if (command == "clipboard-clear") {

@@ -1,0 +1,86 @@
+// app/posix/SetupMain.cpp — reads the settings and accounts without writing, runs the command
+// through the dialogs' presenters (ui/SetupCommands.h) and saves only an accepted change, as the
+// windows do. A running `ulmeta` would write its own copy over the change when it ends, so the
+// commands that change something refuse while one holds the lock.
+#include "app/posix/SetupMain.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/AccountsFile.h"
+#include "app/DataFolder.h"
+#include "app/SettingsStore.h"
+#include "engine/EngineState.h"
+#include "platform/SingleInstance.h"
+#include "ui/OptionsServices.h"
+#include "ui/SetupCommands.h"
+
+namespace {
+
+const char* const kNativeLockName = "ulmeta";
+
+void Print(const CSetupOutcome& outcome) {
+    for (const std::string& line : outcome.Output) std::printf("%s\n", line.c_str());
+    for (const std::string& line : outcome.Errors) std::fprintf(stderr, "ulmeta: %s\n", line.c_str());
+}
+
+}  // namespace
+
+int RunSetupCommand(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return -1;
+    const std::string& command = arguments[0];
+    if (command != "account" && command != "option" && command != "options" && command != "test-mail") return -1;
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    const bool reading = (command == "options" && rest.empty()) ||
+                         (command == "account" && rest.size() == 1 && rest[0] == "list") || command == "test-mail";
+
+    plat::CInstanceLock lock;
+    if (!reading && !lock.Acquire(kNativeLockName)) {
+        std::fprintf(stderr, "ulmeta: another ulmeta is running and would write over this change when it ends; "
+                             "stop it first\n");
+        return 1;
+    }
+
+    CEngineState state;
+    state.ServiceTable = BuildServiceTable();
+    std::unique_ptr<plat::ISettingsBackend> backend = plat::CreateSystemSettingsBackend();
+    CSettingsStore store(*backend);
+    CAccountsFile file(store, SystemDataFolders());
+    CSettings settings;
+    std::vector<CAccount> accounts;
+    if (!file.ReadSettings(settings, accounts)) {
+        std::fprintf(stderr, "ulmeta: %s cannot be read; start ulmeta once to set it aside\n", file.LoadPath().c_str());
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(state.Mutex);
+        state.Settings = settings;  // the test fetch goes through the stored proxy
+    }
+    COptionsServices services(state);
+
+    CSetupOutcome outcome;
+    if (command == "account") {
+        outcome = RunAccountCommand(rest, state.ServiceTable, accounts);
+    } else if (command == "option") {
+        outcome = RunOptionCommand(rest, settings, services);
+    } else if (command == "options") {
+        if (!rest.empty()) {
+            std::fprintf(stderr, "ulmeta: usage: ulmeta options (to change one: ulmeta option NAME=VALUE)\n");
+            return 1;
+        }
+        outcome.Output = ListOptions(settings);
+    } else {
+        outcome = RunTestMailCommand(rest, settings, services);
+    }
+    Print(outcome);
+    if (!outcome.Accepted) return 1;
+    if (outcome.Changed) {
+        // A setup counts as the first run's options: a later quick run is not held back.
+        if (command == "option") settings.Record.FirstRun = 0;
+        if (!file.SaveSettings(settings, accounts)) {
+            std::fprintf(stderr, "ulmeta: cannot write %s\n", file.SavePath().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,329 @@
+// ui/OptionsSheet.cpp — the option pages' decisions. UI thread only.
+#include "ui/OptionsSheet.h"
+
+#include <cstdio>
+
+#include "engine/IpText.h"
+#include "platform/PlainText.h"
+
+const char* const kIntervalRangeText = "Minutes should be between 5 and 999999";
+const char* const kUntestedUrlText =
+    "You've changed your custom IP detection URL. You must successfully test it before continuing.";
+const char* const kNoAddressesText = "No IP addresses were detected on the page you have specified.";
+const char* const kMultipleAddressesText =
+    "Multiple IP addresses were found on the page you have specified. Please select your current IP "
+    "address from drop-down list to indicate the correct IP address to Ulmeta.";
+const char* const kPortNotNumberText = "Please enter a positive integer.";
+const char* const kPortRangeText = "Please enter an integer between 0 and 32767.";
+const char* const kProvidedIpText =
+    "Please enter the address to use as four numbers from 0 to 255 separated by dots, for example "
+    "203.0.113.7. The address 0.0.0.0 cannot be used.";
+const char* const kOfflineIpText =
+    "Please enter the offline IP address as four numbers from 0 to 255 separated by dots, for "
+    "example 203.0.113.7.";
+
+namespace {
+
+// Custom detection fetches its page with these (the detection's own values).
+constexpr int kMethodLocal = 1;
+constexpr int kMethodExternal = 2;
+constexpr int kMethodProvided = 3;
+constexpr int kMethodCustom = 4;
+
+const char* const kBlanks = " \t\r\n\v\f";
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+int32_t Flag(bool checked) {
+    return checked ? 1 : 0;
+}
+
+}  // namespace
+
+std::string PositionEntryText(int position) {
+    const int number = position + 1;
+    // Only the last digit counts, so 11 reads "11st" and 12 "12nd", as the list always showed.
+    const int last = ((number % 10) + 10) % 10;
+    const char* suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    char text[64];
+    std::snprintf(text, sizeof text, "Use %d%s IP on the page.", number, suffix);
+    return text;
+}
+
+// ---- every page
+
+void COptionsPage::Initialise(IDialogView& view) {
+    if (View) return;
+    View = &view;
+    OnInitialise();
+}
+
+bool COptionsPage::Refuse(const std::string& text, int control, EDialogMessage kind) {
+    View->ShowMessage(text, kind);
+    View->Focus(control);
+    return false;
+}
+
+// ---- "General"
+
+void CGeneralPage::OnInitialise() {
+    const SettingsRecord& record = Working.Record;
+    View->SetText(kCtlInterval, std::to_string(record.CheckInterval));
+    View->SetCheck(kCtlLogToFile, record.LogToFile != 0);
+    View->SetCheck(kCtlStartUpdating, record.StartUpdating != 0);
+    View->SetCheck(kCtlMinimizeToTray, record.MinimizeToTray != 0);
+    View->SetCheck(kCtlUseHttps, Working.Store.UseHTTPS != 0);
+}
+
+bool CGeneralPage::KillActive() {
+    const long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
+    if (minutes < kMinCheckInterval || minutes > kMaxCheckInterval)
+        return Refuse(kIntervalRangeText, kCtlInterval);
+    return true;
+}
+
+void CGeneralPage::Ok() {
+    long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
+    // The page was checked on leaving; the bounds only keep a value that slipped past in range.
+    if (minutes < kMinCheckInterval) minutes = kMinCheckInterval;
+    if (minutes > kMaxCheckInterval) minutes = kMaxCheckInterval;
+    Working.Record.CheckInterval = static_cast<int32_t>(minutes);
+    Working.Record.LogToFile = Flag(View->GetCheck(kCtlLogToFile));
+    Working.Record.StartUpdating = Flag(View->GetCheck(kCtlStartUpdating));
+    Working.Record.MinimizeToTray = Flag(View->GetCheck(kCtlMinimizeToTray));
+    Working.Store.UseHTTPS = Flag(View->GetCheck(kCtlUseHttps));
+}
+
+// ---- "IP Detection"
+
+void CDetectionPage::OnInitialise() {
+    View->SetLimit(kCtlCustomUrl, kStoreTextCapacity);
+    View->SetText(kCtlCustomUrl, Working.Store.CustomURL);
+    View->Enable(kCtlProvidedIp, false);
+    View->Enable(kCtlCustomUrl, false);
+    View->Enable(kCtlSelectIp, false);
+    View->ClearList(kCtlSelectIp);
+    if (Working.Store.CustomURLPosition >= 0) {
+        View->AddListItem(kCtlSelectIp, PositionEntryText(Working.Store.CustomURLPosition));
+        View->SelectListItem(kCtlSelectIp, 0);
+    }
+    View->Enable(kCtlTest, false);
+
+    const int32_t method = Working.Record.DetectionMethod;
+    ChosenMethod = (method == kMethodExternal || method == kMethodProvided || method == kMethodCustom)
+                       ? method
+                       : kMethodLocal;
+    View->SetCheck(kCtlMethodLocal, ChosenMethod == kMethodLocal);
+    View->SetCheck(kCtlMethodExternal, ChosenMethod == kMethodExternal);
+    View->SetCheck(kCtlMethodProvided, ChosenMethod == kMethodProvided);
+    View->SetCheck(kCtlMethodCustom, ChosenMethod == kMethodCustom);
+    if (ChosenMethod == kMethodProvided) View->Enable(kCtlProvidedIp, true);
+    if (ChosenMethod == kMethodCustom) View->Enable(kCtlCustomUrl, true);
+    // The stored number itself, so OK keeps an unknown method as it was.
+    ChosenMethod = method;
+
+    View->SetText(kCtlProvidedIp, IpToText(Working.Record.ProvidedIP));
+    View->SetCheck(kCtlRasOnly, Working.Store.RASOnly != 0);
+    EditedFlag = false;
+    UntestedFlag = false;
+}
+
+void CDetectionPage::OnMethod(int method) {
+    ChosenMethod = method;
+    for (int control : {kCtlMethodLocal, kCtlMethodExternal, kCtlMethodProvided, kCtlMethodCustom})
+        View->SetCheck(control, control - kCtlMethodLocal + 1 == method);
+    if (method == kMethodCustom) {
+        View->Enable(kCtlCustomUrl, true);
+        if (UntestedFlag) View->Enable(kCtlTest, true);
+        View->Enable(kCtlProvidedIp, false);
+        return;
+    }
+    View->Enable(kCtlCustomUrl, false);
+    View->Enable(kCtlTest, false);
+    View->Enable(kCtlSelectIp, false);
+    View->Enable(kCtlProvidedIp, method == kMethodProvided);
+}
+
+void CDetectionPage::OnUrlChanged() {
+    View->Enable(kCtlTest, true);
+    View->Enable(kCtlSelectIp, false);
+    View->ClearList(kCtlSelectIp);
+    EditedFlag = true;
+    UntestedFlag = true;
+}
+
+void CDetectionPage::OnTest() {
+    View->SetWaitCursor(true);
+    View->ClearList(kCtlSelectIp);
+    std::string page, errorText;
+    Services.FetchTestPage(View->GetText(kCtlCustomUrl), page, errorText);
+    if (page.empty()) {
+        View->SetWaitCursor(false);
+        // A server that answers with nothing at all leaves no error text; an empty box would tell
+        // the user nothing, and indeed no address was found.
+        View->ShowMessage(errorText.empty() ? kNoAddressesText : errorText, EDialogMessage::kPlain);
+        return;
+    }
+    const std::vector<std::string> found = Services.ScanPageAddresses(page);
+    if (found.empty()) {
+        View->SetWaitCursor(false);
+        View->ShowMessage(kNoAddressesText, EDialogMessage::kPlain);
+        return;
+    }
+    for (const std::string& address : found) View->AddListItem(kCtlSelectIp, address);
+    View->SelectListItem(kCtlSelectIp, 0);
+    View->SetWaitCursor(false);
+    if (found.size() > 1) {
+        View->ShowMessage(kMultipleAddressesText, EDialogMessage::kPlain);
+        View->Enable(kCtlSelectIp, true);
+        View->DropDownList(kCtlSelectIp);
+        View->Focus(kCtlSelectIp);
+    } else {
+        View->Enable(kCtlSelectIp, false);
+    }
+    View->Enable(kCtlTest, false);
+    UntestedFlag = false;
+}
+
+bool CDetectionPage::KillActive() {
+    if (UntestedFlag && ChosenMethod == kMethodCustom) return Refuse(kUntestedUrlText, kCtlCustomUrl);
+    // Not a dotted quad (or 0.0.0.0) would store 0 and publish no usable address.
+    if (ChosenMethod == kMethodProvided && ParseDottedQuad(Trimmed(View->GetText(kCtlProvidedIp))) == 0)
+        return Refuse(kProvidedIpText, kCtlProvidedIp);
+    return true;
+}
+
+void CDetectionPage::Ok() {
+    Working.Record.DetectionMethod = ChosenMethod;
+    Working.Record.ProvidedIP = ParseDottedQuad(Trimmed(View->GetText(kCtlProvidedIp)));
+    Working.Store.RASOnly = Flag(View->GetCheck(kCtlRasOnly));
+    if (EditedFlag && !UntestedFlag) {
+        Working.Store.CustomURL = Trimmed(View->GetText(kCtlCustomUrl));
+        Working.Store.CustomURLPosition = View->GetListSelection(kCtlSelectIp);
+    }
+}
+
+// ---- "Proxy"
+
+void CProxyPage::OnInitialise() {
+    const SettingsRecord& record = Working.Record;
+    View->SetCheck(kCtlUseProxy, record.UseProxy != 0);
+    View->Enable(kCtlProxyServer, record.UseProxy != 0);
+    View->Enable(kCtlProxyPort, record.UseProxy != 0);
+    View->SetText(kCtlProxyPort, std::to_string(record.ProxyPort));
+    View->SetLimit(kCtlProxyServer, kProxyServerCapacity);
+    View->SetText(kCtlProxyServer, record.ProxyServer);
+}
+
+void CProxyPage::OnUseProxy() {
+    const bool on = View->GetCheck(kCtlUseProxy);
+    View->Enable(kCtlProxyServer, on);
+    View->Enable(kCtlProxyPort, on);
+}
+
+bool CProxyPage::KillActive() {
+    // Checked also while the edits are disabled: the value is written back all the same.
+    const std::string text = Trimmed(View->GetText(kCtlProxyPort));
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return Refuse(kPortNotNumberText, kCtlProxyPort, EDialogMessage::kProgramExclamation);
+    const size_t significant = text.find_first_not_of('0');
+    if (significant != std::string::npos &&
+        (text.size() - significant > 5 || std::stol(text.substr(significant)) > kMaxProxyPort))
+        return Refuse(kPortRangeText, kCtlProxyPort, EDialogMessage::kProgramExclamation);
+    return true;
+}
+
+void CProxyPage::Ok() {
+    Working.Record.UseProxy = Flag(View->GetCheck(kCtlUseProxy));
+    Working.Record.ProxyServer = View->GetText(kCtlProxyServer).substr(0, kProxyServerCapacity);
+    Working.Record.ProxyPort = static_cast<int32_t>(plat::AtoiPrefix(View->GetText(kCtlProxyPort)));
+}
+
+// ---- "Offline IP"
+
+void COfflinePage::OnInitialise() {
+    View->SetCheck(kCtlGoOfflineOnExit, Working.Record.GoOfflineOnExit != 0);
+    ShownText = IpToText(Working.Record.OfflineIP);
+    View->SetText(kCtlOfflineIp, ShownText);
+}
+
+bool COfflinePage::KillActive() {
+    const std::string text = Trimmed(View->GetText(kCtlOfflineIp));
+    // The address shown at opening (0.0.0.0 on a new installation) may stay as it is; anything
+    // typed must be a dotted quad, or the offline pass would publish 0.0.0.0.
+    if (ParseDottedQuad(text) == 0 && text != ShownText) return Refuse(kOfflineIpText, kCtlOfflineIp);
+    return true;
+}
+
+void COfflinePage::Ok() {
+    Working.Record.GoOfflineOnExit = Flag(View->GetCheck(kCtlGoOfflineOnExit));
+    Working.Record.OfflineIP = ParseDottedQuad(Trimmed(View->GetText(kCtlOfflineIp)));
+}
+
+// ---- "E-Mail"
+
+void CEmailPage::OnInitialise() {
+    View->SetLimit(kCtlSmtpServer, kStoreTextCapacity);
+    View->SetLimit(kCtlEmail, kStoreTextCapacity);
+    View->SetText(kCtlSmtpServer, Working.Store.SMTPServer);
+    View->SetText(kCtlEmail, Working.Store.Email);
+    View->SetCheck(kCtlNotifyIp, Working.Store.NotifyIP != 0);
+    View->SetCheck(kCtlNotifyError, Working.Store.NotifyError != 0);
+}
+
+void CEmailPage::OnSendTest() {
+    View->SetWaitCursor(true);
+    const std::string result = Services.SendTestMessage(View->GetText(kCtlSmtpServer), View->GetText(kCtlEmail));
+    View->SetWaitCursor(false);
+    View->ShowMessage(result, EDialogMessage::kPlain);
+}
+
+void CEmailPage::Ok() {
+    Working.Store.SMTPServer = View->GetText(kCtlSmtpServer);
+    Working.Store.Email = View->GetText(kCtlEmail);
+    Working.Store.NotifyIP = Flag(View->GetCheck(kCtlNotifyIp));
+    Working.Store.NotifyError = Flag(View->GetCheck(kCtlNotifyError));
+}
+
+// ---- "URL Guard"
+
+void CGuardPage::OnInitialise() {
+    View->SetCheck(kCtlUseGuard, Working.Store.UseGuard != 0);
+    View->SetCheck(kCtlNotifyGuard, Working.Store.NotifyGuard != 0);
+    View->SetLimit(kCtlGuardUrl, kStoreTextCapacity);
+    View->SetText(kCtlGuardUrl, Working.Store.GuardURL);
+}
+
+void CGuardPage::Ok() {
+    Working.Store.UseGuard = Flag(View->GetCheck(kCtlUseGuard));
+    Working.Store.GuardURL = View->GetText(kCtlGuardUrl);
+    Working.Store.NotifyGuard = Flag(View->GetCheck(kCtlNotifyGuard));
+}
+
+// ---- the sheet
+
+COptionsSheet::COptionsSheet(const CSettings& live, IOptionsServices& services) : Working(live) {
+    Pages.emplace_back(new CGeneralPage(Working));
+    Pages.emplace_back(new CDetectionPage(Working, services));
+    Pages.emplace_back(new CProxyPage(Working));
+    Pages.emplace_back(new COfflinePage(Working));
+    Pages.emplace_back(new CEmailPage(Working, services));
+    Pages.emplace_back(new CGuardPage(Working));
+}
+
+bool COptionsSheet::SwitchPage(int from, int to, IDialogView& toView) {
+    if (from >= 0 && from < kPageCount && Page(from).Shown() && !Page(from).KillActive()) return false;
+    Page(to).Initialise(toView);
+    return true;
+}
+
+bool COptionsSheet::Ok(int active) {
+    if (active >= 0 && active < kPageCount && Page(active).Shown() && !Page(active).KillActive()) return false;
+    for (auto& page : Pages)
+        if (page->Shown()) page->Ok();
+    return true;
+}

@@ -1,0 +1,185 @@
+// ui/OptionsSheet.h — the logic of the "Options" sheet and its six pages over IDialogView. The
+// sheet works on a copy of the whole CSettings (the SettingsRecord and the store values); the
+// opener copies it back and saves only after OK. A page is initialised the first time it is
+// shown; only shown pages check their values when left and write them back on OK, so a page
+// never shown leaves its settings untouched. UI thread only.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Settings.h"
+#include "ui/DialogView.h"
+
+// What the pages need from outside: the custom-URL test and the test message.
+class IOptionsServices {
+public:
+    virtual ~IOptionsServices() = default;
+    // Fetches url as custom detection does (20 s, browser user agent, upper-cased reply). page is
+    // the whole reply, or empty with errorText saying why. Blocks until the fetch ends.
+    virtual void FetchTestPage(const std::string& url, std::string& page, std::string& errorText) = 0;
+    // Every dotted quad of the page, in order; the list is also kept as the window's FoundAddresses.
+    virtual std::vector<std::string> ScanPageAddresses(const std::string& page) = 0;
+    // The "Send Test Message" command on the typed values; the text of its result box.
+    virtual std::string SendTestMessage(const std::string& server, const std::string& address) = 0;
+};
+
+// Messages of the pages.
+extern const char* const kIntervalRangeText;     // "Minutes should be between 5 and 999999"
+extern const char* const kUntestedUrlText;       // "You've changed your custom IP detection URL. ..."
+extern const char* const kNoAddressesText;       // "No IP addresses were detected on the page ..."
+extern const char* const kMultipleAddressesText; // "Multiple IP addresses were found on the page ..."
+extern const char* const kPortNotNumberText;     // "Please enter a positive integer."
+extern const char* const kPortRangeText;         // "Please enter an integer between 0 and 32767."
+extern const char* const kProvidedIpText;        // "Use this IP Address" holds no usable address
+extern const char* const kOfflineIpText;         // "Offline IP Address:" holds no dotted quad
+
+// Limits of the check interval, in minutes, and of the proxy port.
+constexpr int kMinCheckInterval = 5;
+constexpr int kMaxCheckInterval = 999999;
+constexpr int kMaxProxyPort = 32767;
+// What the texts can hold where they are stored: a store value 254 characters, ProxyServer 255.
+constexpr int kStoreTextCapacity = 254;
+constexpr int kProxyServerCapacity = 255;
+
+// The entry of the "Select IP:" list for a stored position: "Use %d%s IP on the page." with
+// position + 1 and the ordinal suffix of its last digit (1 "st", 2 "nd", 3 "rd", else "th").
+std::string PositionEntryText(int position);
+
+class COptionsPage {
+public:
+    virtual ~COptionsPage() = default;
+    // The page's tab title.
+    virtual const char* Title() const = 0;
+    // The first showing: fills the controls from the working copy. Later calls do nothing.
+    void Initialise(IDialogView& view);
+    bool Shown() const { return View != nullptr; }
+    // The user leaves the page or presses OK: false keeps the page (a message was shown).
+    virtual bool KillActive() { return true; }
+    // OK: writes the controls into the working copy.
+    virtual void Ok() = 0;
+
+protected:
+    explicit COptionsPage(CSettings& working) : Working(working) {}
+    virtual void OnInitialise() = 0;
+    bool Refuse(const std::string& text, int control, EDialogMessage kind = EDialogMessage::kPlain);
+
+    CSettings& Working;
+    IDialogView* View = nullptr;
+};
+
+class CGeneralPage : public COptionsPage {
+public:
+    explicit CGeneralPage(CSettings& working) : COptionsPage(working) {}
+    const char* Title() const override { return "General"; }
+    bool KillActive() override;
+    void Ok() override;
+
+private:
+    void OnInitialise() override;
+};
+
+class CDetectionPage : public COptionsPage {
+public:
+    CDetectionPage(CSettings& working, IOptionsServices& services) : COptionsPage(working), Services(services) {}
+    const char* Title() const override { return "IP Detection"; }
+    // A radio button was chosen: 1 to 4.
+    void OnMethod(int method);
+    // The text of the URL edit changed.
+    void OnUrlChanged();
+    // "Test".
+    void OnTest();
+    bool KillActive() override;
+    void Ok() override;
+
+    int Method() const { return ChosenMethod; }
+    bool Edited() const { return EditedFlag; }
+    bool Untested() const { return UntestedFlag; }
+
+private:
+    void OnInitialise() override;
+
+    IOptionsServices& Services;
+    int ChosenMethod = 1;
+    bool EditedFlag = false;
+    bool UntestedFlag = false;
+};
+
+class CProxyPage : public COptionsPage {
+public:
+    explicit CProxyPage(CSettings& working) : COptionsPage(working) {}
+    const char* Title() const override { return "Proxy"; }
+    // "Use proxy" was clicked.
+    void OnUseProxy();
+    bool KillActive() override;
+    void Ok() override;
+
+private:
+    void OnInitialise() override;
+};
+
+class COfflinePage : public COptionsPage {
+public:
+    explicit COfflinePage(CSettings& working) : COptionsPage(working) {}
+    const char* Title() const override { return "Offline IP"; }
+    bool KillActive() override;
+    void Ok() override;
+
+private:
+    void OnInitialise() override;
+    std::string ShownText;  // the address as the page showed it
+};
+
+class CEmailPage : public COptionsPage {
+public:
+    CEmailPage(CSettings& working, IOptionsServices& services) : COptionsPage(working), Services(services) {}
+    const char* Title() const override { return "E-Mail"; }
+    // "Send Test Message": the typed texts, a result box, nothing saved.
+    void OnSendTest();
+    void Ok() override;
+
+private:
+    void OnInitialise() override;
+    IOptionsServices& Services;
+};
+
+class CGuardPage : public COptionsPage {
+public:
+    explicit CGuardPage(CSettings& working) : COptionsPage(working) {}
+    const char* Title() const override { return "URL Guard"; }
+    void Ok() override;
+
+private:
+    void OnInitialise() override;
+};
+
+// Page positions on the sheet.
+enum EOptionsPage : int { kPageGeneral = 0, kPageDetection, kPageProxy, kPageOffline, kPageEmail, kPageGuard, kPageCount };
+
+class COptionsSheet {
+public:
+    // live: the settings as they are; the sheet works on a copy.
+    COptionsSheet(const CSettings& live, IOptionsServices& services);
+
+    static const char* Caption() { return "Options"; }
+    COptionsPage& Page(int index) { return *Pages[static_cast<size_t>(index)]; }
+    CGeneralPage& General() { return static_cast<CGeneralPage&>(Page(kPageGeneral)); }
+    CDetectionPage& Detection() { return static_cast<CDetectionPage&>(Page(kPageDetection)); }
+    CProxyPage& Proxy() { return static_cast<CProxyPage&>(Page(kPageProxy)); }
+    COfflinePage& Offline() { return static_cast<COfflinePage&>(Page(kPageOffline)); }
+    CEmailPage& Email() { return static_cast<CEmailPage&>(Page(kPageEmail)); }
+    CGuardPage& Guard() { return static_cast<CGuardPage&>(Page(kPageGuard)); }
+
+    // The user moves from page `from` to page `to` (to is shown through view): false when from
+    // refused to be left.
+    bool SwitchPage(int from, int to, IDialogView& toView);
+    // OK with page `active` in front: its kill-active check, then every shown page writes back.
+    // False when the active page refused; nothing is written then.
+    bool Ok(int active);
+    // The settings as the pages left them (the live values copied at opening, plus what OK wrote).
+    const CSettings& Result() const { return Working; }
+
+private:
+    CSettings Working;
+    std::vector<std::unique_ptr<COptionsPage>> Pages;
+};

@@ -1,0 +1,383 @@
+// ui/SetupCommands.cpp — command-line forms over the dialogs' presenters.
+#include "ui/SetupCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "app/MainWindow.h"
+#include "engine/IpText.h"
+#include "ui/AccountDialog.h"
+#include "ui/MemoryDialogView.h"
+
+namespace {
+
+bool SplitAssignment(const std::string& argument, std::string& name, std::string& value) {
+    const size_t equals = argument.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    name = argument.substr(0, equals);
+    value = argument.substr(equals + 1);
+    return true;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool ParseRow(const std::string& text, size_t count, size_t& row) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
+    const size_t number = std::stoul(text);
+    if (number < 1 || number > count) return false;
+    row = number - 1;
+    return true;
+}
+
+bool ParseFlag(const std::string& text, bool& flag) {
+    if (text == "1") flag = true;
+    else if (text == "0") flag = false;
+    else return false;
+    return true;
+}
+
+CSetupOutcome Refused(const std::string& message) {
+    CSetupOutcome outcome;
+    outcome.Accepted = false;
+    outcome.Errors.push_back(message);
+    return outcome;
+}
+
+// A text given for an edit must fit it: the dialogs' edits stop typing at their limit, and here
+// nothing may be cut without a word.
+bool Fits(CMemoryDialogView& view, int control, const std::string& text) {
+    const int limit = view.Limit(control);
+    return limit < 0 || text.size() <= static_cast<size_t>(limit);
+}
+
+std::string ActiveText(int32_t active) {
+    return active ? "active" : "inactive";
+}
+
+// ---- accounts
+
+CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CServiceTable& table, CAccount& account,
+                          bool isNew) {
+    std::map<std::string, std::string> given;
+    for (const std::string& field : fields) {
+        std::string name, value;
+        if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
+        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active"};
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
+            std::end(known))
+            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active)");
+        given[name] = value;
+    }
+
+    CMemoryDialogView view;
+    CAccountDialog dialog(view, table, account, isNew ? kNewAccountCaption : kEditAccountCaption);
+    dialog.Initialise();
+    CSetupOutcome outcome;
+    // In the order a user goes through the dialog: the provider first, as it resets the suffix.
+    if (given.count("service")) {
+        const std::string& wanted = given["service"];
+        int row = -1;
+        for (size_t i = 0; i < table.size(); ++i)
+            if (SameText(table[i].Name, wanted) || std::to_string(table[i].Id) == wanted) row = static_cast<int>(i);
+        if (row < 0) {
+            std::string names;
+            for (const CServiceDef& service : table) names += (names.empty() ? "" : ", ") + service.Name;
+            return Refused("unknown service \"" + wanted + "\" (" + names + ")");
+        }
+        view.SelectListItem(kCtlService, row);
+        dialog.OnServiceChanged(row);
+    }
+    const struct {
+        const char* Field;
+        int Control;
+    } edits[] = {{"user", kCtlUserName}, {"password", kCtlPassword}, {"host", kCtlHostName}};
+    for (const auto& edit : edits) {
+        if (!given.count(edit.Field)) continue;
+        const std::string& text = given[edit.Field];
+        if (!Fits(view, edit.Control, text))
+            return Refused(std::string(edit.Field) + " is too long: at most " +
+                           std::to_string(view.Limit(edit.Control)) + " characters");
+        view.SetText(edit.Control, text);
+        if (edit.Control == kCtlUserName) dialog.OnUserNameChanged();
+    }
+    if (given.count("host") && !dialog.SelectedService().OwnHostName)
+        outcome.Output.push_back("note: " + dialog.SelectedService().Name +
+                                 " takes the user name as host name; host= is not used");
+    if (given.count("suffix")) {
+        const std::string& wanted = given["suffix"];
+        const CMemoryDialogView::CList& suffixes = view.List(kCtlSuffix);
+        int position = -1;
+        for (size_t i = 0; i < suffixes.Items.size(); ++i)
+            if (SameText(suffixes.Items[i], wanted) || std::to_string(i) == wanted) position = static_cast<int>(i);
+        if (position < 0) {
+            std::string list;
+            for (size_t i = 0; i < suffixes.Items.size(); ++i)
+                list += (list.empty() ? "" : ", ") + std::to_string(i) + " \"" + suffixes.Items[i] + "\"";
+            return Refused("unknown suffix \"" + wanted + "\" for " + dialog.SelectedService().Name + " (" + list + ")");
+        }
+        view.SelectListItem(kCtlSuffix, position);
+    }
+    if (given.count("active")) {
+        bool active = false;
+        if (!ParseFlag(given["active"], active)) return Refused("active must be 0 or 1");
+        view.SetCheck(kCtlActive, active);
+    }
+    if (!dialog.OnOk()) {
+        outcome.Accepted = false;
+        outcome.Errors = view.MessageTexts();
+    }
+    return outcome;
+}
+
+std::string AccountLine(size_t row, const CServiceTable& table, const CAccount& account) {
+    return std::to_string(row + 1) + "\t" + FindService(table, account.ServiceId).Name + "\t" +
+           FullHostName(table, account) + "\t" + account.UserName + "\t" + ActiveText(account.Active) + "\t" +
+           account.StatusText;
+}
+
+// ---- options
+
+enum class EKind { kText, kCheck, kMethod, kCustomUrl, kPosition };
+
+struct COptionField {
+    const char* Name;
+    int Page;
+    int Control;
+    EKind Kind;
+};
+
+const COptionField kOptionFields[] = {
+    {"CheckInterval", kPageGeneral, kCtlInterval, EKind::kText},
+    {"LogToFile", kPageGeneral, kCtlLogToFile, EKind::kCheck},
+    {"StartUpdating", kPageGeneral, kCtlStartUpdating, EKind::kCheck},
+    {"MinimizeToTray", kPageGeneral, kCtlMinimizeToTray, EKind::kCheck},
+    {"UseHTTPS", kPageGeneral, kCtlUseHttps, EKind::kCheck},
+    {"RASOnly", kPageDetection, kCtlRasOnly, EKind::kCheck},
+    {"DetectionMethod", kPageDetection, 0, EKind::kMethod},
+    {"ProvidedIP", kPageDetection, kCtlProvidedIp, EKind::kText},
+    {"CustomURL", kPageDetection, kCtlCustomUrl, EKind::kCustomUrl},
+    {"CustomURLPosition", kPageDetection, kCtlSelectIp, EKind::kPosition},
+    {"UseProxy", kPageProxy, kCtlUseProxy, EKind::kCheck},
+    {"ProxyServer", kPageProxy, kCtlProxyServer, EKind::kText},
+    {"ProxyPort", kPageProxy, kCtlProxyPort, EKind::kText},
+    {"OfflineIP", kPageOffline, kCtlOfflineIp, EKind::kText},
+    {"GoOfflineOnExit", kPageOffline, kCtlGoOfflineOnExit, EKind::kCheck},
+    {"SMTPServer", kPageEmail, kCtlSmtpServer, EKind::kText},
+    {"Email", kPageEmail, kCtlEmail, EKind::kText},
+    {"NotifyIP", kPageEmail, kCtlNotifyIp, EKind::kCheck},
+    {"NotifyError", kPageEmail, kCtlNotifyError, EKind::kCheck},
+    {"UseGuard", kPageGuard, kCtlUseGuard, EKind::kCheck},
+    {"GuardURL", kPageGuard, kCtlGuardUrl, EKind::kText},
+    {"NotifyGuard", kPageGuard, kCtlNotifyGuard, EKind::kCheck},
+};
+
+const COptionField* FindOption(const std::string& name) {
+    for (const COptionField& field : kOptionFields)
+        if (SameText(field.Name, name)) return &field;
+    return nullptr;
+}
+
+std::string OptionNames() {
+    std::string names;
+    for (const COptionField& field : kOptionFields) names += (names.empty() ? "" : ", ") + std::string(field.Name);
+    return names;
+}
+
+}  // namespace
+
+CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const CServiceTable& table,
+                                std::vector<CAccount>& accounts) {
+    const std::string verb = arguments.empty() ? std::string() : arguments[0];
+    if (verb == "list" && arguments.size() == 1) {
+        CSetupOutcome outcome;
+        for (size_t row = 0; row < accounts.size(); ++row) outcome.Output.push_back(AccountLine(row, table, accounts[row]));
+        if (accounts.empty()) outcome.Output.push_back("no accounts");
+        return outcome;
+    }
+    if (verb == "add") {
+        CAccount account = NewAccountTemplate();
+        CSetupOutcome outcome =
+            FillAccount(std::vector<std::string>(arguments.begin() + 1, arguments.end()), table, account, true);
+        if (!outcome.Accepted) return outcome;
+        if (!account.Active) ResetAccountStatus(account);
+        account.ReleaseHold();
+        accounts.push_back(account);
+        outcome.Changed = true;
+        outcome.Output.push_back("added " + AccountLine(accounts.size() - 1, table, account));
+        return outcome;
+    }
+    if ((verb == "edit" || verb == "delete") && arguments.size() >= 2) {
+        size_t row = 0;
+        if (!ParseRow(arguments[1], accounts.size(), row))
+            return Refused("Select an account from the list and try again. (rows 1 to " +
+                           std::to_string(accounts.size()) + "; see: ulmeta account list)");
+        if (verb == "delete") {
+            if (arguments.size() != 2) return Refused("usage: ulmeta account delete ROW");
+            CSetupOutcome outcome;
+            outcome.Output.push_back("removed " + AccountLine(row, table, accounts[row]));
+            accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(row));
+            outcome.Changed = true;
+            return outcome;
+        }
+        CAccount copy = accounts[row];
+        CSetupOutcome outcome =
+            FillAccount(std::vector<std::string>(arguments.begin() + 2, arguments.end()), table, copy, false);
+        if (!outcome.Accepted) return outcome;
+        ResetAccountStatus(copy);
+        copy.ReleaseHold();
+        accounts[row] = copy;
+        outcome.Changed = true;
+        outcome.Output.push_back("changed " + AccountLine(row, table, copy));
+        return outcome;
+    }
+    return Refused(
+        "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
+        "(fields: service, user, password, host, suffix, active)");
+}
+
+CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSettings& settings,
+                               IOptionsServices& services) {
+    if (assignments.empty()) return Refused("usage: ulmeta option NAME=VALUE... (names: " + OptionNames() + ")");
+    COptionsSheet sheet(settings, services);
+    CMemoryDialogView views[kPageCount];
+    std::string position;  // CustomURLPosition, applied after the test
+    bool urlGiven = false;
+    for (const std::string& assignment : assignments) {
+        std::string name, value;
+        if (!SplitAssignment(assignment, name, value)) return Refused("expected NAME=VALUE, not \"" + assignment + "\"");
+        const COptionField* field = FindOption(name);
+        if (!field) return Refused("unknown option \"" + name + "\" (" + OptionNames() + ")");
+        sheet.Page(field->Page).Initialise(views[field->Page]);
+        CMemoryDialogView& view = views[field->Page];
+        switch (field->Kind) {
+        case EKind::kText:
+            if (!Fits(view, field->Control, value))
+                return Refused(std::string(field->Name) + " is too long: at most " +
+                               std::to_string(view.Limit(field->Control)) + " characters");
+            view.SetText(field->Control, value);
+            break;
+        case EKind::kCheck: {
+            bool on = false;
+            if (!ParseFlag(value, on)) return Refused(std::string(field->Name) + " must be 0 or 1");
+            view.SetCheck(field->Control, on);
+            if (field->Control == kCtlUseProxy) sheet.Proxy().OnUseProxy();
+            break;
+        }
+        case EKind::kMethod:
+            if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+                return Refused("DetectionMethod must be 1 (local), 2 (external), 3 (ProvidedIP) or 4 (CustomURL)");
+            sheet.Detection().OnMethod(value[0] - '0');
+            break;
+        case EKind::kCustomUrl:
+            if (!Fits(view, field->Control, value))
+                return Refused("CustomURL is too long: at most " + std::to_string(view.Limit(field->Control)) +
+                               " characters");
+            view.SetText(kCtlCustomUrl, value);
+            sheet.Detection().OnUrlChanged();
+            urlGiven = true;
+            break;
+        case EKind::kPosition:
+            position = value;
+            break;
+        }
+    }
+    CSetupOutcome outcome;
+    if (urlGiven) {
+        CMemoryDialogView& view = views[kPageDetection];
+        const size_t before = view.Messages.size();
+        sheet.Detection().OnTest();
+        if (sheet.Detection().Untested()) {
+            outcome.Accepted = false;
+            for (size_t i = before; i < view.Messages.size(); ++i) outcome.Errors.push_back(view.Messages[i].Text);
+            outcome.Errors.push_back("CustomURL was not changed: its test failed");
+            return outcome;
+        }
+        view.Messages.resize(before);  // the list of addresses speaks for itself here
+        const std::vector<std::string>& found = view.List(kCtlSelectIp).Items;
+        if (!position.empty()) {
+            const bool digits = position.size() <= 9 && position.find_first_not_of("0123456789") == std::string::npos;
+            const size_t chosen = digits ? std::stoul(position) : found.size();
+            if (chosen >= found.size())
+                return Refused("CustomURLPosition must be 0 to " + std::to_string(found.size() - 1) +
+                               " for this page");
+            view.SelectListItem(kCtlSelectIp, static_cast<int>(chosen));
+        }
+        for (size_t i = 0; i < found.size(); ++i)
+            outcome.Output.push_back("CustomURL address " + std::to_string(i) + ": " + found[i] +
+                                     (static_cast<int>(i) == view.GetListSelection(kCtlSelectIp) ? " (chosen)" : ""));
+    } else if (!position.empty()) {
+        return Refused("CustomURLPosition is chosen among the addresses of a tested page: give CustomURL with it");
+    }
+    // Every page that was touched is checked as if the user left it, then all write back.
+    for (int page = 0; page < kPageCount; ++page) {
+        if (!sheet.Page(page).Shown() || sheet.Page(page).KillActive()) continue;
+        outcome.Accepted = false;
+        outcome.Errors = views[page].MessageTexts();
+        return outcome;
+    }
+    sheet.Ok(-1);
+    settings = sheet.Result();
+    outcome.Changed = true;
+    return outcome;
+}
+
+std::vector<std::string> ListOptions(const CSettings& settings) {
+    const SettingsRecord& r = settings.Record;
+    const StoreValues& s = settings.Store;
+    return {
+        "CheckInterval=" + std::to_string(r.CheckInterval),
+        "LogToFile=" + std::to_string(r.LogToFile),
+        "StartUpdating=" + std::to_string(r.StartUpdating),
+        "MinimizeToTray=" + std::to_string(r.MinimizeToTray),
+        "UseHTTPS=" + std::to_string(s.UseHTTPS),
+        "RASOnly=" + std::to_string(s.RASOnly),
+        "DetectionMethod=" + std::to_string(r.DetectionMethod),
+        "ProvidedIP=" + IpToText(r.ProvidedIP),
+        "CustomURL=" + s.CustomURL,
+        "CustomURLPosition=" + std::to_string(s.CustomURLPosition),
+        "UseProxy=" + std::to_string(r.UseProxy),
+        "ProxyServer=" + r.ProxyServer,
+        "ProxyPort=" + std::to_string(r.ProxyPort),
+        "OfflineIP=" + IpToText(r.OfflineIP),
+        "GoOfflineOnExit=" + std::to_string(r.GoOfflineOnExit),
+        "SMTPServer=" + s.SMTPServer,
+        "Email=" + s.Email,
+        "NotifyIP=" + std::to_string(s.NotifyIP),
+        "NotifyError=" + std::to_string(s.NotifyError),
+        "UseGuard=" + std::to_string(s.UseGuard),
+        "GuardURL=" + s.GuardURL,
+        "NotifyGuard=" + std::to_string(s.NotifyGuard),
+    };
+}
+
+CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, const CSettings& settings,
+                                 IOptionsServices& services) {
+    std::string server = settings.Store.SMTPServer;
+    std::string address = settings.Store.Email;
+    for (const std::string& assignment : assignments) {
+        std::string name, value;
+        if (!SplitAssignment(assignment, name, value)) return Refused("expected NAME=VALUE, not \"" + assignment + "\"");
+        if (SameText(name, "SMTPServer")) server = value;
+        else if (SameText(name, "Email")) address = value;
+        else return Refused("test-mail takes SMTPServer= and Email= only");
+    }
+    // The page's own command, on a page filled with these values; nothing is saved.
+    CSettings copy = settings;
+    copy.Store.SMTPServer = server;
+    copy.Store.Email = address;
+    COptionsSheet sheet(copy, services);
+    CMemoryDialogView view;
+    sheet.Page(kPageEmail).Initialise(view);
+    sheet.Email().OnSendTest();
+    CSetupOutcome outcome;
+    const std::vector<std::string> texts = view.MessageTexts();
+    const bool sent = !texts.empty() && texts.back().rfind("Test message was sent.", 0) == 0;
+    (sent ? outcome.Output : outcome.Errors) = texts;
+    outcome.Accepted = sent;
+    return outcome;
+}
