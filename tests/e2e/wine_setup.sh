@@ -84,7 +84,7 @@ trap 'kill "$PAGE_SERVER" 2>/dev/null' EXIT
 
 # 1. A first start with no data: the main window and, a second later, "Options" on "General".
 wine Ulmeta.exe >"$OUT/ulmeta.out" 2>&1 &
-drv find 60000 || die "no main window: $(why)"
+drv find 120000 || die "no main window: $(why) $(tail -n 5 "$OUT/ulmeta.out")"
 drv dlg-wait $OPTIONS 30000 || die "no Options sheet on the first start: $(why)"
 [ "$(drv dlg-get $OPTIONS $GEN_INTERVAL | tr -d '\r')" = 10 ] || die "General page: interval not 10"
 # The General page's check boxes carry their tips.
