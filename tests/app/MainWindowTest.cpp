@@ -7,6 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "support/FakeMainView.h"
+#include "support/MainWindowRig.h"
 #include "support/ManualClock.h"
 
 namespace {
@@ -446,6 +447,147 @@ TEST_F(MainWindowTest, EndOfSessionWhileIdleGoesOfflineFirstWhenAsked) {
     EXPECT_EQ(1, Passes.Started);
     EXPECT_TRUE(State.Offline);
     EXPECT_FALSE(View.Destroyed);
+}
+
+// ---- "Exit" and the end of the session while a dialog of the commands is open
+
+namespace {
+
+// Tools that hold DialogOpen around their window, as the program's do, and play the view's
+// WhileModal meanwhile.
+class CModalTools : public IToolCommands {
+public:
+    CModalTools(CEngineState& state, CFakeMainView& view) : State(state), View(view) {}
+    void LastResponse() override { Run(); }
+    void ExportAccounts() override {}
+    void CheckUpgrade() override { Run(); }
+
+private:
+    void Run() {
+        State.DialogOpen = true;
+        if (View.WhileModal) View.WhileModal();
+        State.DialogOpen = false;
+    }
+    CEngineState& State;
+    CFakeMainView& View;
+};
+
+struct CModalCommand {
+    const char* Name;
+    void (CMainWindow::*Command)();
+    int Selected;  // the list's selection when the command runs
+};
+
+const CModalCommand kModalCommands[] = {
+    {"Options", &CMainWindow::OnOptions, -1},
+    {"Add Account", &CMainWindow::OnAddAccount, -1},
+    {"Edit Account", &CMainWindow::OnEditAccount, 0},
+    {"Edit Account, no selection (its message)", &CMainWindow::OnEditAccount, -1},
+    {"Delete Account (its question)", &CMainWindow::OnDeleteAccount, 1},
+    {"Delete Account, no selection (its message)", &CMainWindow::OnDeleteAccount, -1},
+    {"Last Response", &CMainWindow::OnLastResponse, 0},
+    {"Check for Upgrade", &CMainWindow::OnCheckUpgrade, -1},
+};
+
+const char* const kSessionEndDeferredText = "Session ending; exiting when the open window closes.";
+
+}  // namespace
+
+TEST(MainWindowDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
+    for (const bool goOffline : {false, true}) {
+        for (const auto& c : kModalCommands) {
+            const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
+            CMainWindowRig rig;
+            CModalTools tools(rig.State, rig.View);
+            rig.Window.SetToolCommands(&tools);
+            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+            rig.View.Selected = c.Selected;
+            rig.Start();
+            int modals = 0;
+            rig.View.WhileModal = [&] {
+                ++modals;
+                rig.Window.OnTrayRightClick();
+                rig.Window.OnExit();
+                EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
+                EXPECT_EQ(0, rig.Passes.Started) << name;
+                EXPECT_FALSE(rig.State.Offline) << name;
+            };
+            (rig.Window.*c.Command)();
+            EXPECT_EQ(1, modals) << name;
+            ASSERT_EQ(1u, rig.View.Popups.size()) << name;
+            EXPECT_EQ(std::vector<EMenuItem>{EMenuItem::kExit}, rig.View.Popups[0].State.Greyed) << name;
+            EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+            EXPECT_FALSE(rig.View.Destroyed) << name;
+            EXPECT_EQ(0, rig.Services.CountLog("Shutting down.\n")) << name;
+            EXPECT_FALSE(rig.State.DialogOpen) << name;
+
+            // Closed again: "Exit" is offered and works.
+            rig.View.WhileModal = nullptr;
+            rig.Window.OnTrayRightClick();
+            ASSERT_EQ(2u, rig.View.Popups.size()) << name;
+            EXPECT_TRUE(rig.View.Popups[1].State.Greyed.empty()) << name;
+            rig.Window.OnExit();
+            EXPECT_EQ(goOffline ? 1 : 0, rig.Passes.Started) << name;
+            EXPECT_EQ(!goOffline, rig.View.Destroyed) << name;
+        }
+    }
+}
+
+TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
+    for (const bool goOffline : {false, true}) {
+        for (const auto& c : kModalCommands) {
+            const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
+            CMainWindowRig rig;
+            CModalTools tools(rig.State, rig.View);
+            rig.Window.SetToolCommands(&tools);
+            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+            rig.View.Selected = c.Selected;
+            rig.Start();
+            rig.View.WhileModal = [&] {
+                const int savesBefore = rig.Services.Saves;
+                rig.Window.OnEndSession();
+                rig.Window.OnEndSession();  // told twice: still one ending
+                EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
+                EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+                EXPECT_EQ(0, rig.Passes.Started) << name;
+                EXPECT_EQ(savesBefore + 1, rig.Services.Saves) << name << ": the settings are written at once";
+                EXPECT_EQ(1, rig.Services.CountLog(kSessionEndDeferredText)) << name;
+            };
+            (rig.Window.*c.Command)();
+            EXPECT_FALSE(rig.State.DialogOpen) << name;
+            if (goOffline) {
+                // The offline pass of "Exit" runs first; its end ends the program.
+                EXPECT_EQ(1, rig.Passes.Started) << name;
+                EXPECT_TRUE(rig.State.Offline) << name;
+                EXPECT_FALSE(rig.View.Destroyed) << name;
+                rig.Window.OnBeginEnd(kPassBegun);
+                rig.Window.OnBeginEnd(kPassEnded);
+            }
+            EXPECT_TRUE(rig.View.Destroyed) << name;
+            EXPECT_EQ(1, rig.Services.CountLog("Shutting down.\n")) << name;
+            const auto calls = rig.Record.All();
+            ASSERT_FALSE(calls.empty()) << name;
+            EXPECT_EQ("view.Destroy 0", calls.back()) << name << ": nothing may reach the window after it is gone";
+        }
+    }
+}
+
+TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog) {
+    for (const bool goOffline : {false, true}) {
+        CMainWindowRig rig;
+        rig.Services.Installed.Record.FirstRun = 1;
+        rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+        rig.Services.InstalledAccounts.clear();
+        rig.Start();
+        rig.View.WhileModal = [&] { rig.Window.OnEndSession(); };
+        rig.Window.OnTimer(kStartupTimerId);
+        const auto calls = rig.Record.All();
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "view.Options")) << goOffline;
+        EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.AddAccount")) << goOffline;
+        EXPECT_TRUE(rig.View.Messages.empty()) << goOffline;
+        EXPECT_EQ(!goOffline, rig.View.Destroyed) << goOffline;
+        EXPECT_EQ(goOffline ? 1 : 0, rig.Passes.Started) << goOffline;
+    }
 }
 
 // ---- commands during a pass
