@@ -12,17 +12,8 @@
 
 namespace {
 
-CAccount MakeAccount(const std::string& host, int status, int active = 1) {
-    CAccount account;
-    account.ServiceId = 3;
-    account.HostName = host;
-    account.UserName = "user";
-    account.StatusCode = status;
-    account.Active = active;
-    return account;
-}
-
-// The window's logic with every collaborator faked, recording into one call list.
+// The window's logic with every collaborator faked, recording into one call list, on an
+// installation the case prepares itself (CMainWindowRig starts from a configured one).
 struct CWindowRig {
     CEngineState State;
     CCallRecord Record;
@@ -34,19 +25,9 @@ struct CWindowRig {
     CMainWindow Window{State, Services, View, Tray, Passes, Clock};
 };
 
-class MainWindowTest : public ::testing::Test, public CWindowRig {
+// On a configured installation: past its first run, two active accounts.
+class MainWindowTest : public ::testing::Test, public CMainWindowRig {
 protected:
-    MainWindowTest() {
-        // A configured installation: past its first run, two active accounts.
-        Services.Installed.Record.FirstRun = 0;
-        Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown)};
-    }
-
-    void Start(const char* commandLine = "") {
-        Window.SetCommandLine(ReadCommandLine(SplitCommandLine(commandLine)));
-        Window.Startup();
-    }
-
     // Plays the worker: begin, then whatever the pass does to the state, then the end.
     template <typename F>
     void PlayPass(F passBody) {
@@ -110,7 +91,7 @@ TEST(MainWindowStart, TimerTable) {
         CWindowRig rig;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
         rig.Services.Installed.Record.StartUpdating = c.StartUpdating;
-        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
         rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
         rig.Window.Startup();
 
@@ -197,7 +178,7 @@ TEST(MainWindowStart, VisibilityRule) {
         CWindowRig rig;
         rig.Services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
-        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
         rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
         rig.Window.Startup();
         EXPECT_EQ(c.Shown, rig.Window.ShowAtStart())
@@ -212,7 +193,7 @@ TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialo
     Start("quick");  // a new installation: quick is ignored
     View.OnOptions = [this](CSettings&) { EXPECT_TRUE(State.DialogOpen) << "the scheduler must wait"; };
     View.AddAnswer = true;
-    View.AccountToAdd = MakeAccount("added", kStatusUnknown);
+    View.AccountToAdd = MakeRigAccount("added", kStatusUnknown);
     Record.Take();
 
     Window.OnTimer(kStartupTimerId);
@@ -817,7 +798,7 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
     for (const auto& c : cases) {
         CWindowRig rig;
         rig.Services.Installed.Record.FirstRun = 0;
-        rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown, c.Active1)};
+        rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown, c.Active1)};
         rig.Window.SetCommandLine(ReadCommandLine({"quick"}));
         rig.Window.Startup();
         EXPECT_FALSE(rig.Window.ShowAtStart()) << c.Name;
