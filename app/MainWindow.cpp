@@ -206,6 +206,12 @@ void CMainWindow::OnCheckTimer() {
 void CMainWindow::OnStartupTimer() {
     View.KillTimer(kStartupTimerId);
     if (ShutDown) return;
+    // The timer fired in the modal loop of a dialog the user opened: the start-up's dialogs may
+    // not nest in it (the inner one would lower DialogOpen under the outer), so they wait.
+    if (State.DialogOpen) {
+        View.ArmTimer(kStartupTimerId, ClampTimerPeriod(kStartupTimerPeriodMs));
+        return;
+    }
     bool firstRun = false;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);

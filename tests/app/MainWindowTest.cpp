@@ -571,6 +571,38 @@ TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog)
     }
 }
 
+TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
+    CMainWindowRig rig;
+    rig.Services.Installed.Record.FirstRun = 1;
+    rig.Services.InstalledAccounts.clear();
+    rig.Start();
+    ASSERT_TRUE(rig.View.IsArmed(kStartupTimerId));
+    bool dialogOpenAfterTimer = false;
+    rig.View.OnAccountDialog = [&](CAccount&, bool) {
+        rig.View.OnAccountDialog = nullptr;
+        rig.Window.OnTimer(kStartupTimerId);  // fires inside the dialog's modal loop
+        dialogOpenAfterTimer = rig.State.DialogOpen;
+        return false;
+    };
+    rig.Window.OnAddAccount();
+    EXPECT_TRUE(dialogOpenAfterTimer) << "a nested dialog lowered DialogOpen under the open one";
+    auto calls = rig.Record.Take();
+    EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.Options")) << "the options opened inside the dialog";
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "view.AddAccount"));
+    ASSERT_TRUE(rig.View.IsArmed(kStartupTimerId)) << "the start-up's dialogs were dropped";
+    EXPECT_EQ(static_cast<uint32_t>(kStartupTimerPeriodMs), rig.View.Period(kStartupTimerId));
+
+    // Once it has closed, the start-up opens its dialogs as usual.
+    rig.Window.OnTimer(kStartupTimerId);
+    calls = rig.Record.Take();
+    const std::vector<std::string> dialogs = {"view.Options", "view.AddAccount"};
+    std::vector<std::string> opened;
+    for (const std::string& call : calls)
+        if (call == "view.Options" || call == "view.AddAccount") opened.push_back(call);
+    EXPECT_EQ(dialogs, opened);
+    EXPECT_FALSE(rig.State.DialogOpen);
+}
+
 // ---- commands during a pass
 
 TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
