@@ -206,6 +206,12 @@ void CMainWindow::OnCheckTimer() {
 void CMainWindow::OnStartupTimer() {
     View.KillTimer(kStartupTimerId);
     if (ShutDown) return;
+    // The timer fired in the modal loop of a dialog the user opened: the start-up's dialogs may
+    // not nest in it (the inner one would lower DialogOpen under the outer), so they wait.
+    if (State.DialogOpen) {
+        View.ArmTimer(kStartupTimerId, ClampTimerPeriod(kStartupTimerPeriodMs));
+        return;
+    }
     bool firstRun = false;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
@@ -213,6 +219,8 @@ void CMainWindow::OnStartupTimer() {
         State.Settings.Record.FirstRun = 0;
     }
     if (firstRun) OnOptions();
+    // The session may have ended while the sheet was open: the program is on its way out then.
+    if (ShutDown || State.ExitAfterPass) return;
     bool noAccounts = false;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
@@ -345,6 +353,9 @@ void CMainWindow::OnUpdateNow() {
 
 void CMainWindow::OnExit() {
     if (ShutDown) return;
+    // A modal window of the commands is open and its code still runs below us (the tray menu
+    // reaches the window through the modal loop): ending now would destroy the window under it.
+    if (State.DialogOpen) return;
     if (!State.Idle) {
         View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
         return;
@@ -403,7 +414,7 @@ void CMainWindow::OnOptions() {
         View.ChooseAddressControls(copy.Record.DetectionMethod);
         ProvidedEdited = false;  // "Switch IP" starts disabled again
     }
-    State.DialogOpen = false;
+    DialogClosed();
 }
 
 CAccount NewAccountTemplate() {
@@ -452,7 +463,7 @@ void CMainWindow::OnAddAccount() {
         Services.SaveSettings();
         UpdateDisplay(0);
     }
-    State.DialogOpen = false;
+    DialogClosed();
 }
 
 void CMainWindow::OnEditAccount() {
@@ -461,7 +472,7 @@ void CMainWindow::OnEditAccount() {
     const int row = SelectedAccountRow();
     if (row < 0) {
         View.ShowMessage(kSelectAccountText, EMessageKind::kExclamation);
-        State.DialogOpen = false;
+        DialogClosed();
         return;
     }
     CAccount copy;
@@ -482,7 +493,7 @@ void CMainWindow::OnEditAccount() {
         UpdateDisplay(0);
         View.FocusAccountList();
     }
-    State.DialogOpen = false;
+    DialogClosed();
 }
 
 void CMainWindow::OnDeleteAccount() {
@@ -499,27 +510,33 @@ void CMainWindow::OnDeleteAccount() {
         Services.SaveSettings();
         UpdateDisplay(0);
     }
-    State.DialogOpen = false;
+    DialogClosed();
 }
 
 // The tools commands are carried out by the program's IToolCommands; a build without them only
 // says so in the log.
 void CMainWindow::OnLastResponse() {
     if (ShutDown) return;
-    if (Tools) Tools->LastResponse();
-    else Services.WriteLog("The last-response window is not available in this version.");
+    if (Tools) {
+        Tools->LastResponse();
+        EndSessionIfDeferred();
+    } else Services.WriteLog("The last-response window is not available in this version.");
 }
 
 void CMainWindow::OnExportAccounts() {
     if (ShutDown) return;
-    if (Tools) Tools->ExportAccounts();
-    else Services.WriteLog("Exporting the accounts is not available in this version.");
+    if (Tools) {
+        Tools->ExportAccounts();
+        EndSessionIfDeferred();
+    } else Services.WriteLog("Exporting the accounts is not available in this version.");
 }
 
 void CMainWindow::OnCheckUpgrade() {
     if (ShutDown) return;
-    if (Tools) Tools->CheckUpgrade();
-    else Services.WriteLog("The upgrade check is not available in this version.");
+    if (Tools) {
+        Tools->CheckUpgrade();
+        EndSessionIfDeferred();
+    } else Services.WriteLog("The upgrade check is not available in this version.");
 }
 
 void CMainWindow::OnHide() {
@@ -533,7 +550,8 @@ void CMainWindow::OnShow() {
 void CMainWindow::OnTrayRightClick() {
     CPopupMenuState menu;
     menu.Default = EMenuItem::kDetails;
-    if (!State.Idle) menu.Greyed = {EMenuItem::kExit};
+    // No "Exit" during a pass (it must end first) nor while a dialog is open (see OnExit).
+    if (!State.Idle || State.DialogOpen) menu.Greyed = {EMenuItem::kExit};
     View.ShowPopupMenu(EPopupMenu::kTray, menu);
 }
 
@@ -606,12 +624,33 @@ void CMainWindow::OnCopyIpAddress() {
 
 void CMainWindow::OnEndSession() {
     if (ShutDown) return;
+    if (State.DialogOpen) {
+        // The dialog's command still runs below us: the program ends once it has closed. What is
+        // stored is written now, in case the system does not wait that long.
+        if (!EndSessionDeferred) {
+            EndSessionDeferred = true;
+            Services.WriteLog("Session ending; exiting when the open window closes.");
+            Services.SaveSettings();
+        }
+        return;
+    }
     if (State.Idle) {
         OnExit();
         return;
     }
     State.CancelRequested = true;
     State.ExitAfterPass = true;
+}
+
+void CMainWindow::DialogClosed() {
+    State.DialogOpen = false;
+    EndSessionIfDeferred();
+}
+
+void CMainWindow::EndSessionIfDeferred() {
+    if (!EndSessionDeferred || State.DialogOpen || ShutDown) return;
+    EndSessionDeferred = false;
+    OnEndSession();
 }
 
 void CMainWindow::Shutdown() {

@@ -83,7 +83,7 @@ public:
 
     // Commands.
     void OnUpdateNow();     // "Update Now" / "Cancel"
-    void OnExit();          // "Exit"
+    void OnExit();          // "Exit"; nothing while a dialog of the commands is open (DialogOpen)
     void OnSetOffline();    // "Set &Offline"
     void OnOptions();       // "Options"
     void OnAddAccount();    // "&Add Account"
@@ -114,6 +114,7 @@ public:
     void SetLogViewer(const std::string& program) { LogViewer = program; }
     void OnCopyIpAddress(); // tray "Copy IP Address": LastIP in dotted form
     void OnEndSession();    // the user's session ends (or the native program got SIGINT/SIGTERM)
+                            // with a dialog open: saves now, ends once the dialog has closed
     void Shutdown();
 
     void UpdateDisplay(int mode);
@@ -136,6 +137,11 @@ private:
     void StartPass();
     int64_t IntervalPeriodMs() const;
     bool PassConfirmedEverything() const;
+    // The end of a command that raised DialogOpen: lowers it, then carries out an end of session
+    // that came while the dialog was open. Call it last: the window may be gone afterwards.
+    void DialogClosed();
+    // Carries out a deferred end of session once no dialog is open any more.
+    void EndSessionIfDeferred();
 
     CEngineState& State;
     IMainServices& Services;
@@ -151,6 +157,7 @@ private:
     bool QuickIgnoresFirstRun = false;
     bool DialUpNotice = false;   // the "not connected" notice was logged in this disconnected spell
     bool ShutDown = false;
+    bool EndSessionDeferred = false;  // the session ended while a dialog was open
     bool PassRan = false;        // a pass started in this run and ended
     bool PassWasOffline = false;
     bool PassOutcome = false;    // the last pass confirmed every active account

@@ -372,9 +372,13 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
     const std::string connect =
         "CONNECT " + authority + " HTTP/1.0\r\n" + "Host: " + authority + "\r\n" + userAgentLine + "\r\n";
     if (!SendText(connect)) return false;
+    // A proxy that drips its answer is cut off like a dripping server (see ReceiveReply).
+    const SteadyClock::time_point deadline = ReceiveDeadline();
+    uint32_t socketTimeout = ReceiveTimeout;
     std::string answer;
     while (answer.size() < kMaxTunnelReply && answer.find("\r\n\r\n") == std::string::npos &&
            answer.find("\n\n") == std::string::npos) {
+        if (!WithinDeadline(deadline, socketTimeout)) return false;
         char c = 0;
         const int n = Sockets.Receive(Socket, &c, 1);
         if (n < 0) {
@@ -396,6 +400,28 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
         CloseSocket();
         ReportError(status, kTunnelRefused);
         return false;
+    }
+    // The wait may have been shortened near the deadline.
+    if (socketTimeout != ReceiveTimeout) (void)Sockets.SetReceiveTimeout(Socket, ReceiveTimeout);
+    return true;
+}
+
+CHttpClient::SteadyClock::time_point CHttpClient::ReceiveDeadline() const {
+    return SteadyClock::now() + std::chrono::milliseconds(static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor);
+}
+
+bool CHttpClient::WithinDeadline(SteadyClock::time_point deadline, uint32_t& socketTimeout) {
+    if (ReceiveTimeout == 0) return true;  // no time-out: no deadline either
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) {
+        CloseSocket();
+        ReportError(plat::TimeoutErrorNumber(), kNoReceive);
+        return false;
+    }
+    // Near the deadline the last receive may wait only for what is left of it.
+    if (static_cast<uint64_t>(left) < socketTimeout) {
+        socketTimeout = static_cast<uint32_t>(left);
+        (void)Sockets.SetReceiveTimeout(Socket, socketTimeout);
     }
     return true;
 }
@@ -420,10 +446,7 @@ bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
 // Gathers the reply into one block that doubles when full, so a reply of n bytes costs O(n) copying.
 // Ends at the orderly close, or as soon as the headers' Content-Length has arrived in full.
 bool CHttpClient::ReceiveReply() {
-    using Clock = std::chrono::steady_clock;
-    const bool bounded = ReceiveTimeout != 0;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor);
+    const SteadyClock::time_point deadline = ReceiveDeadline();
     uint32_t socketTimeout = ReceiveTimeout;
     size_t headerEnd = 0;
     bool haveLength = false;
@@ -431,19 +454,7 @@ bool CHttpClient::ReceiveReply() {
     char chunk[kReceiveChunk];
 
     for (;;) {
-        if (bounded) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                CloseSocket();
-                ReportError(plat::TimeoutErrorNumber(), kNoReceive);
-                return false;
-            }
-            // Near the deadline the last receive may wait only for what is left of it.
-            if (static_cast<uint64_t>(left) < socketTimeout) {
-                socketTimeout = static_cast<uint32_t>(left);
-                (void)Sockets.SetReceiveTimeout(Socket, socketTimeout);
-            }
-        }
+        if (!WithinDeadline(deadline, socketTimeout)) return false;
         const int n = Tls ? Tls->Receive(chunk, kReceiveChunk) : Sockets.Receive(Socket, chunk, kReceiveChunk);
         if (n < 0) {
             const long error = Tls ? Tls->FailureCode() : Sockets.LastError();

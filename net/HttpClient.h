@@ -3,6 +3,7 @@
 // on different threads share nothing.
 #pragma once
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ public:
     // OnComplete or OnError. An https:// url is fetched over TLS (port 443 unless it names one),
     // the server's certificate verified against the system's trust store and the URL's host
     // before any byte of the request goes out; through a proxy it travels in a CONNECT tunnel. An empty user sends no Authorization line. Blocks the calling thread
-    // for at most the socket time-outs (the whole receive for at most 4 x ReceiveTimeout);
+    // for at most the socket time-outs (the proxy's tunnel answer, the TLS handshake and the whole
+    // receive each for at most 4 x ReceiveTimeout);
     // connecting and the name lookup have no time-out of their own.
     void Get(const std::string& url, const std::string& user, const std::string& password);
 
@@ -83,7 +85,14 @@ protected:
     std::string TakeReply();
 
 private:
+    using SteadyClock = std::chrono::steady_clock;
     bool ReceiveReply();
+    // The overall bound of a receive loop that starts now: kReceiveDeadlineFactor x ReceiveTimeout.
+    SteadyClock::time_point ReceiveDeadline() const;
+    // Before each receive of such a loop (none when ReceiveTimeout is 0): once the deadline has
+    // passed, closes the socket, reports the time-out and answers false; near it, shortens the
+    // socket's time-out (socketTimeout, the one in force) to what is left.
+    bool WithinDeadline(SteadyClock::time_point deadline, uint32_t& socketTimeout);
     void CloseSocket();
     bool OpenTunnel(const std::string& authority, const std::string& userAgentLine);
     bool StartTls(const std::string& host, uint16_t port);

@@ -355,7 +355,7 @@ void CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         return;
     }
     if (id == IDC_LOGO) {
-        if (code == STN_CLICKED || code == STN_DBLCLK) Logic->OnHomePage();
+        if (code == STN_CLICKED) Logic->OnHomePage();  // a double click sends a click first
         return;
     }
     if (code != BN_CLICKED && code != 1) return;  // BN_CLICKED is 0, as for menus

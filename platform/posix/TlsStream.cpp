@@ -135,7 +135,10 @@ public:
         Transport.SetDeadline(waitMs, deadlineMs);
         const int rc = SSL_connect(Ssl);
         Transport.SetDeadline(0, 0);
-        if (rc == 1) return true;
+        if (rc == 1) {
+            Established = true;
+            return true;
+        }
 
         const long verify = SSL_get_verify_result(Ssl);
         if (verify != X509_V_OK) {
@@ -157,6 +160,8 @@ public:
     }
 
     int Send(const char* data, int length) override {
+        // No session (no handshake, or a failed one): OpenSSL would start a handshake of its own.
+        if (!Established) return Refuse(ETlsFailure::kSendFailed);
         ERR_clear_error();
         if (length <= 0) return 0;
         const int sent = SSL_write(Ssl, data, length);
@@ -166,6 +171,7 @@ public:
     }
 
     int Receive(char* buffer, int capacity) override {
+        if (!Established) return Refuse(ETlsFailure::kReceiveFailed);
         ERR_clear_error();
         const int n = SSL_read(Ssl, buffer, capacity);
         if (n > 0) return n;
@@ -190,6 +196,13 @@ public:
     long FailureCode() const override { return FailureCode_; }
 
 private:
+    // A send or receive on a stream without a finished handshake: -1 without touching the socket.
+    // The handshake's own failure, when there was one, stays the one reported.
+    int Refuse(ETlsFailure failure) {
+        if (Failure_ == ETlsFailure::kNone) Fail(failure, 0);
+        return -1;
+    }
+
     // The reply is complete: the connection counts as shut down in order, so freeing it keeps
     // its session for resumption (OpenSSL drops the session of a connection freed otherwise).
     // No close_notify goes out: the peer has closed already.
@@ -206,6 +219,7 @@ private:
 
     CTlsTransport Transport;
     SSL* Ssl = nullptr;
+    bool Established = false;  // the handshake finished: records may go both ways
     std::string SessionKey;
     ETlsFailure Failure_ = ETlsFailure::kNone;
     long FailureCode_ = 0;

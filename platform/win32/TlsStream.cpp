@@ -32,7 +32,8 @@ struct CCredentials {
     bool Valid = false;
 };
 
-// The process's outbound Schannel credentials: TLS 1.2 and later, our own chain check.
+// The process's outbound Schannel credentials: TLS 1.2 only (the one protocol enabled), our own
+// chain check.
 CCredentials& Credentials() {
     static CCredentials credentials;
     static std::once_flag once;
@@ -110,10 +111,15 @@ public:
         if (QueryContextAttributesA(&Context, SECPKG_ATTR_STREAM_SIZES, &Sizes) != SEC_E_OK) {
             return Fail(ETlsFailure::kHandshake, static_cast<long>(GetLastError()));
         }
+        Established = Sizes.cbMaximumMessage > 0;
+        if (!Established) return Fail(ETlsFailure::kHandshake, 0);
         return true;
     }
 
     int Send(const char* data, int length) override {
+        // Without a finished handshake there are no record sizes (a piece of 0 bytes would never
+        // end the loop) and nothing may go out anyway.
+        if (!Established) return Refuse(ETlsFailure::kSendFailed);
         if (length <= 0) return 0;
         const char* at = data;
         size_t left = static_cast<size_t>(length);
@@ -146,6 +152,7 @@ public:
     }
 
     int Receive(char* buffer, int capacity) override {
+        if (!Established) return Refuse(ETlsFailure::kReceiveFailed);
         while (PlainAt >= Plain.size()) {
             if (Ended) return 0;
             Plain.clear();
@@ -202,6 +209,13 @@ public:
     long FailureCode() const override { return FailureCode_; }
 
 private:
+    // A send or receive on a stream without a finished handshake: -1 without touching the socket.
+    // The handshake's own failure, when there was one, stays the one reported.
+    int Refuse(ETlsFailure failure) {
+        if (Failure_ == ETlsFailure::kNone) Fail(failure, 0);
+        return -1;
+    }
+
     bool Fail(ETlsFailure failure, long code) {
         Failure_ = failure;
         FailureCode_ = code;
@@ -347,6 +361,7 @@ private:
     std::string Incoming;  // received, not yet decrypted
     std::string Plain;     // decrypted, not yet handed out from PlainAt on
     size_t PlainAt = 0;
+    bool Established = false;  // the handshake finished: records may go both ways
     bool Ended = false;
     ETlsFailure Failure_ = ETlsFailure::kNone;
     long FailureCode_ = 0;

@@ -7,21 +7,13 @@
 
 #include "app/MainWindow.h"
 #include "support/FakeMainView.h"
+#include "support/MainWindowRig.h"
 #include "support/ManualClock.h"
 
 namespace {
 
-CAccount MakeAccount(const std::string& host, int status, int active = 1) {
-    CAccount account;
-    account.ServiceId = 3;
-    account.HostName = host;
-    account.UserName = "user";
-    account.StatusCode = status;
-    account.Active = active;
-    return account;
-}
-
-// The window's logic with every collaborator faked, recording into one call list.
+// The window's logic with every collaborator faked, recording into one call list, on an
+// installation the case prepares itself (CMainWindowRig starts from a configured one).
 struct CWindowRig {
     CEngineState State;
     CCallRecord Record;
@@ -33,19 +25,9 @@ struct CWindowRig {
     CMainWindow Window{State, Services, View, Tray, Passes, Clock};
 };
 
-class MainWindowTest : public ::testing::Test, public CWindowRig {
+// On a configured installation: past its first run, two active accounts.
+class MainWindowTest : public ::testing::Test, public CMainWindowRig {
 protected:
-    MainWindowTest() {
-        // A configured installation: past its first run, two active accounts.
-        Services.Installed.Record.FirstRun = 0;
-        Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown)};
-    }
-
-    void Start(const char* commandLine = "") {
-        Window.SetCommandLine(ReadCommandLine(SplitCommandLine(commandLine)));
-        Window.Startup();
-    }
-
     // Plays the worker: begin, then whatever the pass does to the state, then the end.
     template <typename F>
     void PlayPass(F passBody) {
@@ -109,7 +91,7 @@ TEST(MainWindowStart, TimerTable) {
         CWindowRig rig;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
         rig.Services.Installed.Record.StartUpdating = c.StartUpdating;
-        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
         rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
         rig.Window.Startup();
 
@@ -196,7 +178,7 @@ TEST(MainWindowStart, VisibilityRule) {
         CWindowRig rig;
         rig.Services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
-        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown)};
+        if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
         rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
         rig.Window.Startup();
         EXPECT_EQ(c.Shown, rig.Window.ShowAtStart())
@@ -211,7 +193,7 @@ TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialo
     Start("quick");  // a new installation: quick is ignored
     View.OnOptions = [this](CSettings&) { EXPECT_TRUE(State.DialogOpen) << "the scheduler must wait"; };
     View.AddAnswer = true;
-    View.AccountToAdd = MakeAccount("added", kStatusUnknown);
+    View.AccountToAdd = MakeRigAccount("added", kStatusUnknown);
     Record.Take();
 
     Window.OnTimer(kStartupTimerId);
@@ -448,6 +430,179 @@ TEST_F(MainWindowTest, EndOfSessionWhileIdleGoesOfflineFirstWhenAsked) {
     EXPECT_FALSE(View.Destroyed);
 }
 
+// ---- "Exit" and the end of the session while a dialog of the commands is open
+
+namespace {
+
+// Tools that hold DialogOpen around their window, as the program's do, and play the view's
+// WhileModal meanwhile.
+class CModalTools : public IToolCommands {
+public:
+    CModalTools(CEngineState& state, CFakeMainView& view) : State(state), View(view) {}
+    void LastResponse() override { Run(); }
+    void ExportAccounts() override {}
+    void CheckUpgrade() override { Run(); }
+
+private:
+    void Run() {
+        State.DialogOpen = true;
+        if (View.WhileModal) View.WhileModal();
+        State.DialogOpen = false;
+    }
+    CEngineState& State;
+    CFakeMainView& View;
+};
+
+struct CModalCommand {
+    const char* Name;
+    void (CMainWindow::*Command)();
+    int Selected;  // the list's selection when the command runs
+};
+
+const CModalCommand kModalCommands[] = {
+    {"Options", &CMainWindow::OnOptions, -1},
+    {"Add Account", &CMainWindow::OnAddAccount, -1},
+    {"Edit Account", &CMainWindow::OnEditAccount, 0},
+    {"Edit Account, no selection (its message)", &CMainWindow::OnEditAccount, -1},
+    {"Delete Account (its question)", &CMainWindow::OnDeleteAccount, 1},
+    {"Delete Account, no selection (its message)", &CMainWindow::OnDeleteAccount, -1},
+    {"Last Response", &CMainWindow::OnLastResponse, 0},
+    {"Check for Upgrade", &CMainWindow::OnCheckUpgrade, -1},
+};
+
+const char* const kSessionEndDeferredText = "Session ending; exiting when the open window closes.";
+
+}  // namespace
+
+TEST(MainWindowDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
+    for (const bool goOffline : {false, true}) {
+        for (const auto& c : kModalCommands) {
+            const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
+            CMainWindowRig rig;
+            CModalTools tools(rig.State, rig.View);
+            rig.Window.SetToolCommands(&tools);
+            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+            rig.View.Selected = c.Selected;
+            rig.Start();
+            int modals = 0;
+            rig.View.WhileModal = [&] {
+                ++modals;
+                rig.Window.OnTrayRightClick();
+                rig.Window.OnExit();
+                EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
+                EXPECT_EQ(0, rig.Passes.Started) << name;
+                EXPECT_FALSE(rig.State.Offline) << name;
+            };
+            (rig.Window.*c.Command)();
+            EXPECT_EQ(1, modals) << name;
+            ASSERT_EQ(1u, rig.View.Popups.size()) << name;
+            EXPECT_EQ(std::vector<EMenuItem>{EMenuItem::kExit}, rig.View.Popups[0].State.Greyed) << name;
+            EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+            EXPECT_FALSE(rig.View.Destroyed) << name;
+            EXPECT_EQ(0, rig.Services.CountLog("Shutting down.\n")) << name;
+            EXPECT_FALSE(rig.State.DialogOpen) << name;
+
+            // Closed again: "Exit" is offered and works.
+            rig.View.WhileModal = nullptr;
+            rig.Window.OnTrayRightClick();
+            ASSERT_EQ(2u, rig.View.Popups.size()) << name;
+            EXPECT_TRUE(rig.View.Popups[1].State.Greyed.empty()) << name;
+            rig.Window.OnExit();
+            EXPECT_EQ(goOffline ? 1 : 0, rig.Passes.Started) << name;
+            EXPECT_EQ(!goOffline, rig.View.Destroyed) << name;
+        }
+    }
+}
+
+TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
+    for (const bool goOffline : {false, true}) {
+        for (const auto& c : kModalCommands) {
+            const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
+            CMainWindowRig rig;
+            CModalTools tools(rig.State, rig.View);
+            rig.Window.SetToolCommands(&tools);
+            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+            rig.View.Selected = c.Selected;
+            rig.Start();
+            rig.View.WhileModal = [&] {
+                const int savesBefore = rig.Services.Saves;
+                rig.Window.OnEndSession();
+                rig.Window.OnEndSession();  // told twice: still one ending
+                EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
+                EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+                EXPECT_EQ(0, rig.Passes.Started) << name;
+                EXPECT_EQ(savesBefore + 1, rig.Services.Saves) << name << ": the settings are written at once";
+                EXPECT_EQ(1, rig.Services.CountLog(kSessionEndDeferredText)) << name;
+            };
+            (rig.Window.*c.Command)();
+            EXPECT_FALSE(rig.State.DialogOpen) << name;
+            if (goOffline) {
+                // The offline pass of "Exit" runs first; its end ends the program.
+                EXPECT_EQ(1, rig.Passes.Started) << name;
+                EXPECT_TRUE(rig.State.Offline) << name;
+                EXPECT_FALSE(rig.View.Destroyed) << name;
+                rig.Window.OnBeginEnd(kPassBegun);
+                rig.Window.OnBeginEnd(kPassEnded);
+            }
+            EXPECT_TRUE(rig.View.Destroyed) << name;
+            EXPECT_EQ(1, rig.Services.CountLog("Shutting down.\n")) << name;
+            const auto calls = rig.Record.All();
+            ASSERT_FALSE(calls.empty()) << name;
+            EXPECT_EQ("view.Destroy 0", calls.back()) << name << ": nothing may reach the window after it is gone";
+        }
+    }
+}
+
+TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog) {
+    for (const bool goOffline : {false, true}) {
+        CMainWindowRig rig;
+        rig.Services.Installed.Record.FirstRun = 1;
+        rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
+        rig.Services.InstalledAccounts.clear();
+        rig.Start();
+        rig.View.WhileModal = [&] { rig.Window.OnEndSession(); };
+        rig.Window.OnTimer(kStartupTimerId);
+        const auto calls = rig.Record.All();
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "view.Options")) << goOffline;
+        EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.AddAccount")) << goOffline;
+        EXPECT_TRUE(rig.View.Messages.empty()) << goOffline;
+        EXPECT_EQ(!goOffline, rig.View.Destroyed) << goOffline;
+        EXPECT_EQ(goOffline ? 1 : 0, rig.Passes.Started) << goOffline;
+    }
+}
+
+TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
+    CMainWindowRig rig;
+    rig.Services.Installed.Record.FirstRun = 1;
+    rig.Services.InstalledAccounts.clear();
+    rig.Start();
+    ASSERT_TRUE(rig.View.IsArmed(kStartupTimerId));
+    bool dialogOpenAfterTimer = false;
+    rig.View.OnAccountDialog = [&](CAccount&, bool) {
+        rig.View.OnAccountDialog = nullptr;
+        rig.Window.OnTimer(kStartupTimerId);  // fires inside the dialog's modal loop
+        dialogOpenAfterTimer = rig.State.DialogOpen;
+        return false;
+    };
+    rig.Window.OnAddAccount();
+    EXPECT_TRUE(dialogOpenAfterTimer) << "a nested dialog lowered DialogOpen under the open one";
+    auto calls = rig.Record.Take();
+    EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.Options")) << "the options opened inside the dialog";
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "view.AddAccount"));
+    ASSERT_TRUE(rig.View.IsArmed(kStartupTimerId)) << "the start-up's dialogs were dropped";
+    EXPECT_EQ(static_cast<uint32_t>(kStartupTimerPeriodMs), rig.View.Period(kStartupTimerId));
+
+    // Once it has closed, the start-up opens its dialogs as usual.
+    rig.Window.OnTimer(kStartupTimerId);
+    calls = rig.Record.Take();
+    const std::vector<std::string> dialogs = {"view.Options", "view.AddAccount"};
+    std::vector<std::string> opened;
+    for (const std::string& call : calls)
+        if (call == "view.Options" || call == "view.AddAccount") opened.push_back(call);
+    EXPECT_EQ(dialogs, opened);
+    EXPECT_FALSE(rig.State.DialogOpen);
+}
+
 // ---- commands during a pass
 
 TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
@@ -675,7 +830,7 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
     for (const auto& c : cases) {
         CWindowRig rig;
         rig.Services.Installed.Record.FirstRun = 0;
-        rig.Services.InstalledAccounts = {MakeAccount("one", kStatusUnknown), MakeAccount("two", kStatusUnknown, c.Active1)};
+        rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown, c.Active1)};
         rig.Window.SetCommandLine(ReadCommandLine({"quick"}));
         rig.Window.Startup();
         EXPECT_FALSE(rig.Window.ShowAtStart()) << c.Name;

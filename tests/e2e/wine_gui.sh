@@ -119,10 +119,10 @@ drv menu-bar h && drv menu-choose 4 || die "Help menu: $(why)"
 wait_for 20 '[ "$(wc -l <"$OPENED_URLS")" = 2 ]' || die "the third provider's page did not reach the shell"
 drv menu-bar h && drv menu-choose 12 || die "Help menu: $(why)"
 wait_for 20 '[ "$(wc -l <"$OPENED_URLS")" = 3 ]' || die "the eleventh provider's page did not reach the shell"
-# The logo is a link to the maker's home page.
-drv post-click $LOGO || die "logo: $(why)"
-wait_for 20 '[ "$(wc -l <"$OPENED_URLS")" = 4 ]' || die "the logo's address did not reach the shell"
-cp "$OPENED_URLS" "$OUT/opened-urls.txt"
+# The logo is a link to the maker's home page; a double click opens it once (the list of
+# addresses is copied after the exit, so a second opening would show there).
+drv post-click $LOGO d || die "logo: $(why)"
+wait_for 20 '[ "$(wc -l <"$OPENED_URLS")" -ge 4 ]' || die "the logo's address did not reach the shell"
 # "&View Today's Log", the seventh item of "&File", starts the editor on the day's file.
 drv menu-bar f && drv menu-choose 6 || die "File menu: $(why)"
 wait_for 20 '[ -s "$OPENED_FILES" ]' || die "the editor was not started"
@@ -222,6 +222,7 @@ wait "$ULMETA"; echo $? >"$OUT/exit.rc"
 timeout -k 5 60 wine reg query "$KEY" /v LastUpdate >"$OUT/lastupdate.txt" 2>&1
 cp Ulmeta.dat "$OUT/final.dat"
 cat Ulmeta_*.log >"$OUT/final.log"
+cp "$OPENED_URLS" "$OUT/opened-urls.txt"
 
 # 8. A second start with a provided address: "Switch IP" is off until the field is edited; it takes
 #    the typed address (blanks trimmed), turns itself off, and "Exit" saves it.
@@ -298,7 +299,8 @@ expect_menu 1300 "popup AccountMenu" "  item 1301 Edit Account" "  item 1302 Add
 echo "menus: ok"
 
 # 1b. The addresses handed to the shell, in order: the maker's (Help), the third and the eleventh
-#     provider's home pages (Help), the maker's again (logo). Wine adds a "/" to a bare host.
+#     provider's home pages (Help), the maker's again (logo, double-clicked: once). Wine adds a
+#     "/" to a bare host.
 HOME_URL=$(grep -oE 'kHomePageUrl = "[^"]+"' "$E2E_SRC/engine/ServerNames.cpp" | cut -d'"' -f2)
 provider_home() { grep -oE "\{$1, \"[^\"]+\", \"[^\"]+\"" "$E2E_SRC/engine/ServiceTable.cpp" | cut -d'"' -f4; }
 EXPECTED_URLS=$(printf '%s/\n' "$HOME_URL" "$(provider_home 3)" "$(provider_home 11)" "$HOME_URL")

@@ -15,7 +15,7 @@
 #include "support/FakeProvider.h"
 #include "support/ManualClock.h"
 #include "support/RoutedSockets.h"
-#include "support/TlsTestServer.h"
+#include "support/TlsTestSuite.h"
 
 namespace {
 
@@ -41,35 +41,7 @@ std::string UpdateHost(const CServiceDef& service) {
     return t.substr(start, t.find('/', start) - start);
 }
 
-class HttpsUpdate : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Server = new CTlsTestServer;
-        if (!Server->Start()) SkipReason = Server->Reason;
-    }
-    static void TearDownTestSuite() {
-        delete Server;
-        Server = nullptr;
-    }
-    void SetUp() override {
-        if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-        Seen = Server->Connections().size();
-    }
-    // The connections made since the last call, once the server has finished with them.
-    std::vector<CTlsConnectionRecord> NewConnections(size_t expected) {
-        std::vector<CTlsConnectionRecord> all = Server->Connections(Seen + expected);
-        std::vector<CTlsConnectionRecord> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(Seen, all.size())), all.end());
-        Seen = all.size();
-        return fresh;
-    }
-
-    static CTlsTestServer* Server;
-    static std::string SkipReason;
-    size_t Seen = 0;
-};
-
-CTlsTestServer* HttpsUpdate::Server = nullptr;
-std::string HttpsUpdate::SkipReason;
+class HttpsUpdate : public CTlsTestSuite<HttpsUpdate> {};
 
 // One account of a row, updated once with "UseHTTPS" as given; the row's update host is routed
 // to tlsPort when the update should go over TLS, to the plain provider otherwise.

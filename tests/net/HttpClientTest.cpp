@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -246,6 +247,28 @@ TEST(HttpClient, ReceiveTimeOut) {
     EXPECT_TRUE(plat::IsTimeoutError(static_cast<int>(client.ErrorCode))) << client.ErrorText;
     EXPECT_EQ("Unable to recieve. (" + std::to_string(client.ErrorCode) + ")", client.ErrorText);
     EXPECT_TRUE(client.ReplyText.empty());
+}
+
+TEST(HttpClient, ProxyDrippingItsTunnelAnswerIsCutOffAfterFourTimeOuts) {
+    // The answer to CONNECT never ends: one byte every 50 ms keeps each 300 ms receive alive, and
+    // the 8192-byte bound of the answer would take minutes. The proxy closes only after its own
+    // 10 s limit, which would end the fetch with a refused tunnel instead.
+    CMisbehavingServer proxy(EMisbehaviour::DripsHead, 0, 50);
+    CRoutedSockets sockets;
+    sockets.Route("proxy.test", proxy.Port());
+    CHttpTextClient client(sockets);
+    client.UseProxy = true;
+    client.SetProxyHost("proxy.test");
+    client.Port = 3128;
+    client.ReceiveTimeout = client.SendTimeout = kShortTimeoutMs;
+    const auto started = std::chrono::steady_clock::now();
+    client.Get("https://secure.test/nic/update", "user", "pw");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(-1, client.Status);
+    EXPECT_EQ("Unable to recieve. (" + std::to_string(plat::TimeoutErrorNumber()) + ")", client.ErrorText);
+    EXPECT_LT(took, std::chrono::milliseconds(kBelowHoldTimeoutMs)) << "the proxy's answer was read past the deadline";
+    EXPECT_GT(proxy.BodyBytesSent(), 4u);
+    EXPECT_EQ(0u, proxy.Received().find("CONNECT secure.test:443 HTTP/1.0\r\n")) << proxy.Received();
 }
 
 TEST(HttpClient, DrippingServerIsCutOffAfterFourTimeOuts) {

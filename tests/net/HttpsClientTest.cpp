@@ -13,7 +13,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/RoutedSockets.h"
-#include "support/TlsTestServer.h"
+#include "support/TlsTestSuite.h"
 
 namespace {
 
@@ -37,36 +37,20 @@ std::string RequestFor(const std::string& target, const std::string& hostLine) {
            "Authorization: Basic " + kCredentials + "\r\n\r\n";
 }
 
-class HttpsClient : public ::testing::Test {
+class HttpsClient : public CTlsTestSuite<HttpsClient> {
 protected:
-    static void SetUpTestSuite() {
-        Server = new CTlsTestServer;
-        if (!Server->Start()) SkipReason = Server->Reason;
-    }
-    static void TearDownTestSuite() {
-        delete Server;
-        Server = nullptr;
-    }
     void SetUp() override {
-        if (!SkipReason.empty()) GTEST_SKIP() << SkipReason;
-        Seen = Server->Connections().size();
+        CTlsTestSuite::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(Server->SetReply(kReply));
     }
     // The one connection the case made, once the server has finished with it.
     CTlsConnectionRecord NextConnection() {
-        const std::vector<CTlsConnectionRecord> all = Server->Connections(Seen + 1);
-        EXPECT_EQ(Seen + 1, all.size()) << "the server saw another number of connections";
-        Seen = all.size();
-        return all.empty() ? CTlsConnectionRecord() : all.back();
+        const std::vector<CTlsConnectionRecord> fresh = NewConnections(1);
+        EXPECT_EQ(1u, fresh.size()) << "the server saw another number of connections";
+        return fresh.empty() ? CTlsConnectionRecord() : fresh.back();
     }
-
-    static CTlsTestServer* Server;
-    static std::string SkipReason;
-    size_t Seen = 0;
 };
-
-CTlsTestServer* HttpsClient::Server = nullptr;
-std::string HttpsClient::SkipReason;
 
 struct CTlsCase {
     const char* Mode;     // the server's behaviour

@@ -91,16 +91,19 @@ public:
     void ShowMessage(const std::string& text, EMessageKind kind) override {
         Messages.push_back({text, kind});
         Record.Add("view.Message " + text);
+        if (WhileModal) WhileModal();
     }
     void CopyText(const std::string& text) override { Clipboard = text; }
     bool RunOptionsSheet(CSettings& settings) override {
         Record.Add("view.Options");
         if (OnOptions) OnOptions(settings);
+        if (WhileModal) WhileModal();
         return OptionsAnswer;
     }
     bool RunAccountDialog(CAccount& account, bool isNew) override {
         Record.Add(isNew ? "view.AddAccount" : "view.EditAccount");
         DialogAccounts.push_back(account);
+        if (WhileModal) WhileModal();
         if (OnAccountDialog) return OnAccountDialog(account, isNew);
         if (!AddAnswer) return false;
         account = AccountToAdd;
@@ -123,6 +126,7 @@ public:
     bool AskYesNo(const std::string& text) override {
         Questions.push_back(text);
         Record.Add("view.AskYesNo " + text);
+        if (WhileModal) WhileModal();
         return YesNoAnswer;
     }
     bool OpenWithShell(const std::string& file, const std::string& parameters) override {
@@ -184,6 +188,9 @@ public:
     int Selected = -1;                   // what SelectedRow answers
     std::vector<std::string> Questions;  // AskYesNo's texts, in order
     bool YesNoAnswer = false;
+    // Runs while any modal window of the view is open (message, question, options, account
+    // dialog): what the user or the system does meanwhile through the tray or the session.
+    std::function<void()> WhileModal;
     std::vector<COpened> Opened;         // OpenWithShell's calls, in order
     bool ShellAnswer = true;
     bool WaitCursor = false;

@@ -69,8 +69,10 @@ void CMisbehavingServer::Serve(CTestConnection& connection) {
             connection.Close();
             break;
         }
-        case EMisbehaviour::Drips: {
-            if (!connection.SendAll(kHeader)) break;
+        case EMisbehaviour::Drips:
+        case EMisbehaviour::DripsHead: {
+            const char* first = Kind == EMisbehaviour::Drips ? kHeader : "HTTP/1.0 200 Connection established\r\n";
+            if (!connection.SendAll(first)) break;
             // Like every wait of these servers, the drip ends after the read limit, with a close.
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(CServerLoop::kReadLimitMs);
             while (std::chrono::steady_clock::now() < giveUp) {

@@ -17,6 +17,8 @@ enum class EMisbehaviour {
     SendsBulk,           // a header and BulkBytes of body without Content-Length, then closes
     Drips,               // a header, then one byte every DripIntervalMs until the client closes
                          // (or the read limit passes: then it closes)
+    DripsHead,           // a status line, then the rest of the head one byte every DripIntervalMs,
+                         // never ending it, until the client closes (or the read limit passes)
 };
 
 class CMisbehavingServer {
@@ -28,7 +30,7 @@ public:
     std::string Url(const std::string& path = "/") const;
     // What the clients sent, all connections in order.
     std::string Received() const;
-    // Body bytes sent so far (Drips and SendsBulk).
+    // Body bytes sent so far (Drips and SendsBulk; DripsHead: the bytes after the status line).
     size_t BodyBytesSent() const;
 
     // The reply ResetsAfterSending sends before its reset.

@@ -29,7 +29,8 @@
 //   selected                      print the selected row of the account list (-1: none)
 //   enabled <id>                  print 1 when that control of the main window is enabled, else 0
 //   type <id> <text>              type text into an edit control of the main window, replacing it
-//   post-click <id>               a left click on a control of the main window (mouse messages)
+//   post-click <id> [d]           a left click on a control of the main window (mouse messages);
+//                                 d: a double click (down, up, double-click, up)
 //   mouse <x> <y>                 move the mouse pointer to that screen position
 //   controls-version              print 6 when the window's controls are those of common controls 6, else 5
 //   dialogs                       print the titles of the other visible windows of the program's
@@ -655,6 +656,10 @@ int Run(int argc, char** argv) {
         const LPARAM where = MAKELPARAM(client.right / 2, client.bottom / 2);
         PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
         PostMessageA(control, WM_LBUTTONUP, 0, where);
+        if (argc >= 4 && std::string(argv[3]) == "d") {
+            PostMessageA(control, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+            PostMessageA(control, WM_LBUTTONUP, 0, where);
+        }
         return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
     if (command == "mouse" && argc >= 4) return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) ? 0 : Fail("SetCursorPos failed");
