@@ -49,8 +49,10 @@ echo "quickoff: ok"
 ip netns exec "$E2E_NS" env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin "$ULMETA" delay=3600 >"$E2E_TMP/plain.out" 2>&1 &
 FIRST=$!
 E2E_PIDS="$FIRST"
-e2e_wait_for 20 'grep -qF "Last known IP" "$DATA"/Ulmeta_*.log && [ -e "$DATA/ulmeta.lock" ]' || e2e_fail "the plain start did not come up"
-# The lock is taken before the log is written; give the second copy its chance now.
+# The quick runs above left their own "Last known IP" lines and the lock file: wait for the third
+# one, which only this start writes, and which it writes after taking the lock.
+e2e_wait_for 20 '[ "$(cat "$DATA"/Ulmeta_*.log | grep -cF "Last known IP")" -ge 3 ]' || e2e_fail "the plain start did not come up"
+# Give the second copy its chance now.
 run_ulmeta quick >"$E2E_TMP/second.out" 2>&1
 status=$?
 [ "$status" = 1 ] || e2e_fail "a second copy exited $status"
