@@ -15,6 +15,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/MisbehavingServer.h"
+#include "support/ProxiedClient.h"
 #include "support/RoutedSockets.h"
 #include "support/TestSocket.h"
 
@@ -254,13 +255,8 @@ TEST(HttpClient, ProxyDrippingItsTunnelAnswerIsCutOffAfterFourTimeOuts) {
     // the 8192-byte bound of the answer would take minutes. The proxy closes only after its own
     // 10 s limit, which would end the fetch with a refused tunnel instead.
     CMisbehavingServer proxy(EMisbehaviour::DripsHead, 0, 50);
-    CRoutedSockets sockets;
-    sockets.Route("proxy.test", proxy.Port());
-    CHttpTextClient client(sockets);
-    client.UseProxy = true;
-    client.SetProxyHost("proxy.test");
-    client.Port = 3128;
-    client.ReceiveTimeout = client.SendTimeout = kShortTimeoutMs;
+    CProxiedClient proxied(proxy.Port(), kShortTimeoutMs);
+    CHttpTextClient& client = proxied.Client;
     const auto started = std::chrono::steady_clock::now();
     client.Get("https://secure.test/nic/update", "user", "pw");
     const auto took = std::chrono::steady_clock::now() - started;
@@ -391,13 +387,9 @@ TEST(HttpClient, ProxyModeSendsTheAbsoluteTargetToTheProxy) {
         // The origin names its length, so a proxy that keeps the client's connection still ends the fetch.
         CLoopbackServer origin({"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\ngood"});
         CLoopbackProxy proxy(c.KeepOpen);
-        CRoutedSockets sockets;
-        sockets.Route("proxy.test", proxy.Port());
-        CHttpTextClient client(sockets);
-        client.UseProxy = true;
-        client.SetProxyHost("proxy.test");
-        client.Port = 3128;
-        client.ReceiveTimeout = client.SendTimeout = kBelowHoldTimeoutMs;
+        CProxiedClient proxied(proxy.Port(), kBelowHoldTimeoutMs);
+        CRoutedSockets& sockets = proxied.Sockets;
+        CHttpTextClient& client = proxied.Client;
         const std::string hostPort = "127.0.0.1:" + PortText(origin.Port());
         const std::string url = (c.WithScheme ? "http://" : "") + hostPort + "/nic/update?ip=1.2.3.4";
         client.Get(url, "user", "pw");

@@ -12,6 +12,7 @@
 #include "net/HttpClient.h"
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
+#include "support/ProxiedClient.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestSuite.h"
 
@@ -203,13 +204,9 @@ TEST_F(HttpsClient, LaterConnectionsToAHostResumeItsSession) {
 TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
     CLoopbackProxy proxy;
     proxy.RouteTunnel("secure.test:443", Server->Port("good"));
-    CRoutedSockets sockets;
-    sockets.Route("proxy.test", proxy.Port());
-    CHttpTextClient client(sockets);
-    client.UseProxy = true;
-    client.SetProxyHost("proxy.test");
-    client.Port = 3128;
-    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
+    CRoutedSockets& sockets = proxied.Sockets;
+    CHttpTextClient& client = proxied.Client;
     client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
     ASSERT_EQ(1, client.Status) << client.ErrorText;
@@ -230,13 +227,8 @@ TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
 TEST_F(HttpsClient, TunnelThroughAProxyStillVerifiesTheServer) {
     CLoopbackProxy proxy;
     proxy.RouteTunnel("secure.test:443", Server->Port("unknown"));
-    CRoutedSockets sockets;
-    sockets.Route("proxy.test", proxy.Port());
-    CHttpTextClient client(sockets);
-    client.UseProxy = true;
-    client.SetProxyHost("proxy.test");
-    client.Port = 3128;
-    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
+    CHttpTextClient& client = proxied.Client;
     client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update", "user", "pw");
     EXPECT_EQ(-1, client.Status);
@@ -246,13 +238,8 @@ TEST_F(HttpsClient, TunnelThroughAProxyStillVerifiesTheServer) {
 
 TEST_F(HttpsClient, RefusedTunnelNamesTheProxysStatus) {
     CLoopbackProxy proxy;  // routes no tunnel: every CONNECT gets 403
-    CRoutedSockets sockets;
-    sockets.Route("proxy.test", proxy.Port());
-    CHttpTextClient client(sockets);
-    client.UseProxy = true;
-    client.SetProxyHost("proxy.test");
-    client.Port = 3128;
-    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
+    CHttpTextClient& client = proxied.Client;
     client.UserAgent = kAgent;
     client.Get("https://secure.test/nic/update", "user", "pw");
     EXPECT_EQ(-1, client.Status);
@@ -275,13 +262,8 @@ TEST(HttpsTunnel, AnswersThatOpenNoTunnel) {
     };
     for (const CTunnelAnswerCase& c : cases) {
         CLoopbackServer proxy({c.Answer});
-        CRoutedSockets sockets;
-        sockets.Route("proxy.test", proxy.Port());
-        CHttpTextClient client(sockets);
-        client.UseProxy = true;
-        client.SetProxyHost("proxy.test");
-        client.Port = 3128;
-        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
+        CHttpTextClient& client = proxied.Client;
         client.Get("https://secure.test/nic/update", "user", "pw");
         EXPECT_EQ(-1, client.Status) << c.Answer;
         EXPECT_EQ(c.ErrorText, client.ErrorText) << c.Answer;
