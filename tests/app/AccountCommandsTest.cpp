@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "support/FakeMainView.h"
+#include "support/MainWindowRig.h"
 #include "support/ManualClock.h"
 
 namespace {
@@ -25,7 +26,7 @@ CAccount Account(const std::string& host, int active = 1) {
     return account;
 }
 
-class AccountCommandsTest : public ::testing::Test {
+class AccountCommandsTest : public ::testing::Test, public CWindowParts {
 protected:
     AccountCommandsTest() {
         Services.Installed.Record.FirstRun = 0;
@@ -45,15 +46,6 @@ protected:
         std::lock_guard<std::mutex> lock(State.Mutex);
         return State.Accounts.at(row);
     }
-
-    CEngineState State;
-    CCallRecord Record;
-    CFakeMainView View{Record};
-    CFakeTray Tray{Record};
-    CFakeMainServices Services{Record, State};
-    CFakePassStarter Passes{Record};
-    CManualClock Clock;
-    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
 };
 
 }  // namespace

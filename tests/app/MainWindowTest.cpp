@@ -12,18 +12,8 @@
 
 namespace {
 
-// The window's logic with every collaborator faked, recording into one call list, on an
-// installation the case prepares itself (CMainWindowRig starts from a configured one).
-struct CWindowRig {
-    CEngineState State;
-    CCallRecord Record;
-    CFakeMainView View{Record};
-    CFakeTray Tray{Record};
-    CFakeMainServices Services{Record, State};
-    CFakePassStarter Passes{Record};
-    CManualClock Clock;
-    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
-};
+// On an installation the case prepares itself (CMainWindowRig starts from a configured one).
+using CWindowRig = CWindowParts;
 
 // On a configured installation: past its first run, two active accounts.
 class MainWindowTest : public ::testing::Test, public CMainWindowRig {
@@ -37,6 +27,12 @@ protected:
     }
     void PlayPass() {
         PlayPass([] {});
+    }
+    // The calls one command makes, on a fresh call list.
+    std::vector<std::string> CallsOf(void (CMainWindow::*command)()) {
+        Record.Take();
+        (Window.*command)();
+        return Record.Take();
     }
 
     void SetAccountOutcome(int row, int status, const std::string& text, EUpdateOutcome outcome) {
@@ -894,9 +890,7 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
     };
     Start();
     for (const auto& c : commands) {
-        Record.Take();
-        (Window.*c.Command)();
-        EXPECT_EQ(std::vector<std::string>{std::string("log ") + c.Line}, Record.Take()) << c.Line;
+        EXPECT_EQ(std::vector<std::string>{std::string("log ") + c.Line}, CallsOf(c.Command)) << c.Line;
         EXPECT_FALSE(State.DialogOpen) << c.Line;
         EXPECT_TRUE(View.Messages.empty()) << c.Line;
     }
@@ -929,15 +923,7 @@ TEST_F(MainWindowTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
         {&CMainWindow::OnCheckUpgrade, "tools.CheckUpgrade"},
     };
     Start();
-    for (const auto& c : commands) {
-        Record.Take();
-        (Window.*c.Command)();
-        EXPECT_EQ(std::vector<std::string>{c.Call}, Record.Take()) << c.Call;
-    }
+    for (const auto& c : commands) EXPECT_EQ(std::vector<std::string>{c.Call}, CallsOf(c.Command)) << c.Call;
     Window.Shutdown();
-    for (const auto& c : commands) {
-        Record.Take();
-        (Window.*c.Command)();
-        EXPECT_TRUE(Record.Take().empty()) << c.Call << " after shutdown";
-    }
+    for (const auto& c : commands) EXPECT_TRUE(CallsOf(c.Command).empty()) << c.Call << " after shutdown";
 }

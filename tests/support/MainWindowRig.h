@@ -1,5 +1,6 @@
 // tests/support/MainWindowRig.h — the main window's logic with every collaborator faked, recording
-// into one call list, on a configured installation (past its first run, two active accounts).
+// into one call list: bare (CWindowParts), or on a configured installation (CMainWindowRig: past
+// its first run, two active accounts).
 // Test thread.
 #pragma once
 #include <string>
@@ -19,7 +20,20 @@ inline CAccount MakeRigAccount(const std::string& host, int status, int active =
     return account;
 }
 
-struct CMainWindowRig {
+// The window's logic with every collaborator faked, recording into one call list, on an
+// installation the case prepares itself.
+struct CWindowParts {
+    CEngineState State;
+    CCallRecord Record;
+    CFakeMainView View{Record};
+    CFakeTray Tray{Record};
+    CFakeMainServices Services{Record, State};
+    CFakePassStarter Passes{Record};
+    CManualClock Clock;
+    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
+};
+
+struct CMainWindowRig : CWindowParts {
     CMainWindowRig() {
         Services.Installed.Record.FirstRun = 0;
         Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown)};
@@ -34,12 +48,4 @@ struct CMainWindowRig {
         Window.OnBeginEnd(kPassBegun);
     }
 
-    CEngineState State;
-    CCallRecord Record;
-    CFakeMainView View{Record};
-    CFakeTray Tray{Record};
-    CFakeMainServices Services{Record, State};
-    CFakePassStarter Passes{Record};
-    CManualClock Clock;
-    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
 };
