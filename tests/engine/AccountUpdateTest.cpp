@@ -2,13 +2,13 @@
 // through routed sockets (the providers' real names, no resolver). Test thread plus the server's.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "engine/AccountUpdate.h"
 #include "support/FakePassHost.h"
 #include "support/FakeProvider.h"
+#include "support/KnownTime.h"
 #include "support/ManualClock.h"
 #include "support/RoutedSockets.h"
 
@@ -16,19 +16,6 @@ namespace {
 
 constexpr uint32_t kTestAddress = 0x0A010203;   // 10.1.2.3
 constexpr uint32_t kOfflineAddress = 0x01010101; // 1.1.1.1
-
-// A local time whose stamp is known: 5 March 2026, 14:07 local.
-int64_t KnownLocalTime() {
-    std::tm local{};
-    local.tm_year = 2026 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 5;
-    local.tm_hour = 14;
-    local.tm_min = 7;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&local));
-}
-const char kKnownStamp[] = "Mar 05, 2026 02:07 PM:";
 
 CAccount MakeAccount(int serviceId, int suffix = 0) {
     CAccount account;

@@ -5,7 +5,6 @@
 // provider. Test thread plus the servers.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "engine/PageFetch.h"
 #include "support/FakePassHost.h"
 #include "support/FakeProvider.h"
+#include "support/KnownTime.h"
 #include "support/ManualClock.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestSuite.h"
@@ -20,18 +20,6 @@
 namespace {
 
 constexpr uint32_t kPatientTimeoutMs = 10000;
-
-int64_t KnownLocalTime() {
-    std::tm local{};
-    local.tm_year = 2026 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 5;
-    local.tm_hour = 14;
-    local.tm_min = 7;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&local));
-}
-const char kKnownStamp[] = "Mar 05, 2026 02:07 PM:";
 
 // The update host of a row: what its template names after "@" or "http://".
 std::string UpdateHost(const CServiceDef& service) {
