@@ -8,6 +8,7 @@
 
 #include "support/FakeToolsView.h"
 #include "support/ScratchDir.h"
+#include "support/ToolsAccount.h"
 #include "ui/ExportAccounts.h"
 
 #ifndef _WIN32
@@ -15,17 +16,6 @@
 #endif
 
 namespace {
-
-CAccount MakeAccount(int serviceId, const std::string& host, int suffix, const std::string& user,
-                     const std::string& password) {
-    CAccount account;
-    account.ServiceId = serviceId;
-    account.HostName = host;
-    account.SuffixIndex = suffix;
-    account.UserName = user;
-    account.Password = password;
-    return account;
-}
 
 struct CTextCase {
     const char* Name;
@@ -37,14 +27,14 @@ TEST(ExportText, ExactBytes) {
     const CServiceTable table = BuildServiceTable();
     const CTextCase cases[] = {
         {"no accounts", {}, "Account, Username, Password\r\n\r\n"},
-        {"suffix of the chosen position", {MakeAccount(4, "cam", 10, "bob", "pw")},
+        {"suffix of the chosen position", {ToolsAccount(4, "cam", 10, "bob", "pw")},
          "Account, Username, Password\r\n\r\ncam.cam.eyep.net, bob, pw\r\n"},
-        {"custom suffix gives the host alone", {MakeAccount(11, "mine.example.org", 0, "me@example.org", "s3cret")},
+        {"custom suffix gives the host alone", {ToolsAccount(11, "mine.example.org", 0, "me@example.org", "s3cret")},
          "Account, Username, Password\r\n\r\nmine.example.org, me@example.org, s3cret\r\n"},
-        {"a comma in a field is written unchanged", {MakeAccount(1, "alice", 0, "alice", "a,b, c")},
+        {"a comma in a field is written unchanged", {ToolsAccount(1, "alice", 0, "alice", "a,b, c")},
          "Account, Username, Password\r\n\r\nalice.kestrel.net, alice, a,b, c\r\n"},
         {"list order, empty fields kept",
-         {MakeAccount(3, "z", 0, "zed", ""), MakeAccount(5, "a", 1, "", "p")},
+         {ToolsAccount(3, "z", 0, "zed", ""), ToolsAccount(5, "a", 1, "", "p")},
          "Account, Username, Password\r\n\r\nz.dyndns.org, zed, \r\na.dtdns.org, , p\r\n"},
     };
     for (const CTextCase& c : cases) EXPECT_EQ(ExportText(table, c.Accounts), c.Bytes) << c.Name;
@@ -60,7 +50,7 @@ class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         State.ServiceTable = BuildServiceTable();
-        State.Accounts = {MakeAccount(11, "host.example.net", 0, "user", "pass, word")};
+        State.Accounts = {ToolsAccount(11, "host.example.net", 0, "user", "pass, word")};
         Options.TempDirectory = [this] { return Dir.Path(); };
     }
     CScratchDir Dir;
@@ -139,8 +129,8 @@ TEST_F(ExportCommand, NoTemporaryFolderOrNoFileGivesTheErrorBoxOnly) {
 // A worker replaces the account list (under the lock) while exports run; every file must hold one
 // whole list, never a mix. The thread sanitizer run also sees any read outside the lock.
 TEST_F(ExportCommand, ReadsTheAccountListUnderTheLockWhileAWorkerWritesIt) {
-    const std::vector<CAccount> listA = {MakeAccount(1, "a1", 0, "u", "p"), MakeAccount(1, "a2", 0, "u", "p")};
-    const std::vector<CAccount> listB = {MakeAccount(3, "b1", 0, "v", "q")};
+    const std::vector<CAccount> listA = {ToolsAccount(1, "a1", 0, "u", "p"), ToolsAccount(1, "a2", 0, "u", "p")};
+    const std::vector<CAccount> listB = {ToolsAccount(3, "b1", 0, "v", "q")};
     const std::string textA = ExportText(State.ServiceTable, listA);
     const std::string textB = ExportText(State.ServiceTable, listB);
     {

@@ -4,18 +4,14 @@
 
 #include "app/MainWindow.h"
 #include "support/FakeToolsView.h"
+#include "support/ToolsAccount.h"
 #include "ui/LastResponse.h"
 
 namespace {
 
+// An account that got reply; its user name is its host.
 CAccount MakeAccount(int serviceId, const std::string& host, int suffix, const std::string& reply) {
-    CAccount account;
-    account.ServiceId = serviceId;
-    account.HostName = host;
-    account.UserName = host;
-    account.SuffixIndex = suffix;
-    account.LastResponse = reply;
-    return account;
+    return ToolsAccount(serviceId, host, suffix, host, "", reply);
 }
 
 struct CLineEndCase {
