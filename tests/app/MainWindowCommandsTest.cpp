@@ -152,12 +152,17 @@ TEST(MainWindowSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
     }
 }
 
-TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
-    CMainWindowRig rig;
+// Starts the window set to take the address the user gives, and types text into the field.
+void StartWithTypedAddress(CMainWindowRig& rig, const char* text) {
     rig.Services.Installed.Record.DetectionMethod = 3;
     rig.Start();
-    rig.View.ProvidedField = "10.1.2.3";
+    rig.View.ProvidedField = text;
     rig.Window.OnProvidedIpEdited();
+}
+
+TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
+    CMainWindowRig rig;
+    StartWithTypedAddress(rig, "10.1.2.3");
     rig.BeginPass();
     rig.Window.OnBeginEnd(kPassEnded);
     rig.Window.OnSwitchIp();  // a click left over from before the pass
@@ -168,10 +173,7 @@ TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
 TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
     for (bool accepted : {false, true}) {
         CMainWindowRig rig;
-        rig.Services.Installed.Record.DetectionMethod = 3;
-        rig.Start();
-        rig.View.ProvidedField = "10.1.2.3";
-        rig.Window.OnProvidedIpEdited();
+        StartWithTypedAddress(rig, "10.1.2.3");
         rig.View.OptionsAnswer = accepted;
         rig.Window.OnOptions();
         rig.View.ProvidedField = "10.1.2.3";  // the user's text again, after the refresh
@@ -183,10 +185,7 @@ TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
 
 TEST(MainWindowSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
     CMainWindowRig rig;
-    rig.Services.Installed.Record.DetectionMethod = 3;
-    rig.Start();
-    rig.View.ProvidedField = " 172.16.0.9 ";
-    rig.Window.OnProvidedIpEdited();
+    StartWithTypedAddress(rig, " 172.16.0.9 ");
     rig.Window.OnSwitchIp();
     rig.Window.UpdateDisplay(1);
     EXPECT_EQ("172.16.0.9", rig.View.ProvidedField);  // the field shows the stored value
