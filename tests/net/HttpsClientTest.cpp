@@ -224,27 +224,34 @@ TEST_F(HttpsClient, ThroughAProxyOnlyATunnelIsOpened) {
     EXPECT_EQ(RequestFor("/nic/update?ip=1.2.3.4", "secure.test"), NextConnection().App);
 }
 
-TEST_F(HttpsClient, TunnelThroughAProxyStillVerifiesTheServer) {
-    CLoopbackProxy proxy;
-    proxy.RouteTunnel("secure.test:443", Server->Port("unknown"));
-    CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
-    CHttpTextClient& client = proxied.Client;
-    client.UserAgent = kAgent;
-    client.Get("https://secure.test/nic/update", "user", "pw");
-    EXPECT_EQ(-1, client.Status);
-    EXPECT_EQ("Server certificate is not trusted.", client.ErrorMessage);
-    EXPECT_EQ("", NextConnection().App);
-}
+struct CFailedTunnelCase {
+    const char* TunnelTo;   // the server mode the proxy tunnels to; nullptr: no tunnel, CONNECT gets 403
+    const char* ErrorText;  // the whole error text, or the message alone where the code is the system's
+};
 
-TEST_F(HttpsClient, RefusedTunnelNamesTheProxysStatus) {
-    CLoopbackProxy proxy;  // routes no tunnel: every CONNECT gets 403
-    CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
-    CHttpTextClient& client = proxied.Client;
-    client.UserAgent = kAgent;
-    client.Get("https://secure.test/nic/update", "user", "pw");
-    EXPECT_EQ(-1, client.Status);
-    EXPECT_EQ("Proxy refused the tunnel. (403)", client.ErrorText);
-    EXPECT_EQ("", proxy.TunnelledFromClients());
+// A tunnel still verifies the server, and a refused one names the proxy's status; either way no
+// request reaches anyone.
+TEST_F(HttpsClient, FailedTunnelsSendNoRequest) {
+    const CFailedTunnelCase cases[] = {
+        {"unknown", "Server certificate is not trusted."},
+        {nullptr, "Proxy refused the tunnel. (403)"},
+    };
+    for (const CFailedTunnelCase& c : cases) {
+        CLoopbackProxy proxy;
+        if (c.TunnelTo) proxy.RouteTunnel("secure.test:443", Server->Port(c.TunnelTo));
+        CProxiedClient proxied(proxy.Port(), kPatientTimeoutMs);
+        CHttpTextClient& client = proxied.Client;
+        client.UserAgent = kAgent;
+        client.Get("https://secure.test/nic/update", "user", "pw");
+        EXPECT_EQ(-1, client.Status) << c.ErrorText;
+        if (c.TunnelTo) {
+            EXPECT_EQ(c.ErrorText, client.ErrorMessage);
+            EXPECT_EQ("", NextConnection().App);
+        } else {
+            EXPECT_EQ(c.ErrorText, client.ErrorText);
+            EXPECT_EQ("", proxy.TunnelledFromClients());
+        }
+    }
 }
 
 struct CTunnelAnswerCase {
