@@ -4,21 +4,12 @@
 # "quickoff" pushes the offline address, a second copy is refused while one runs, SIGTERM ends a
 # plain start as "Exit" does. Needs $ULMETA_BUILD (native build dir) and root.
 set -u
-. "$(dirname "$0")/lib/fakenet.bash"
-ULMETA="${ULMETA_BUILD:-}/ulmeta"
-[ -n "${ULMETA_BUILD:-}" ] && [ -x "$ULMETA" ] || e2e_skip "set ULMETA_BUILD to a native build dir holding ulmeta"
-e2e_start_fakenet
-
-HOME_DIR="$E2E_TMP/home"
-DATA="$HOME_DIR/.local/share/ulmeta"
-mkdir -p "$DATA"
-run_ulmeta() {
-  e2e_in_ns env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin timeout -k 5 60 "$ULMETA" "$@"
-}
+. "$(dirname "$0")/lib/native.bash"
+e2e_start_native
 e2e_write_accounts "$DATA/Ulmeta.dat"
 
 # (a) quick
-run_ulmeta quick >"$E2E_TMP/quick.out" 2>&1
+e2e_run_native quick >"$E2E_TMP/quick.out" 2>&1
 status=$?
 [ "$status" = 0 ] || e2e_fail "ulmeta quick exited $status: $(cat "$E2E_TMP/quick.out"; cat "$DATA"/*.log)"
 e2e_check_requests '"path": "/ulmeta/getid.asp' '"path": "/ip/yourip.asp\?Ver=1.2.2.1&PID=4242"' \
@@ -35,7 +26,7 @@ echo "quick: ok"
 
 # (b) quickoff
 : >"$E2E_TMP/requests.jsonl"
-run_ulmeta QuickOff >"$E2E_TMP/quickoff.out" 2>&1
+e2e_run_native QuickOff >"$E2E_TMP/quickoff.out" 2>&1
 status=$?
 [ "$status" = 0 ] || e2e_fail "ulmeta quickoff exited $status: $(cat "$E2E_TMP/quickoff.out")"
 e2e_check_requests 'myip=10\.9\.8\.7' 'host=box\.example\.org&ip=10\.9\.8\.7'
@@ -53,7 +44,7 @@ E2E_PIDS="$FIRST"
 # one, which only this start writes, and which it writes after taking the lock.
 e2e_wait_for 20 '[ "$(cat "$DATA"/Ulmeta_*.log | grep -cF "Last known IP")" -ge 3 ]' || e2e_fail "the plain start did not come up"
 # Give the second copy its chance now.
-run_ulmeta quick >"$E2E_TMP/second.out" 2>&1
+e2e_run_native quick >"$E2E_TMP/second.out" 2>&1
 status=$?
 [ "$status" = 1 ] || e2e_fail "a second copy exited $status"
 grep -q "already running" "$E2E_TMP/second.out" || e2e_fail "second copy said: $(cat "$E2E_TMP/second.out")"

@@ -5,17 +5,12 @@
 # once more; a provider in trouble ("911") gets no second request within 30 minutes, also across
 # runs. Needs $ULMETA_BUILD (native build dir) and root.
 set -u
-. "$(dirname "$0")/lib/fakenet.bash"
-ULMETA="${ULMETA_BUILD:-}/ulmeta"
-[ -n "${ULMETA_BUILD:-}" ] && [ -x "$ULMETA" ] || e2e_skip "set ULMETA_BUILD to a native build dir holding ulmeta"
-e2e_start_fakenet
+. "$(dirname "$0")/lib/native.bash"
+e2e_start_native
 
-HOME_DIR="$E2E_TMP/home"
-DATA="$HOME_DIR/.local/share/ulmeta"
 SETTINGS="$HOME_DIR/.config/ulmeta/settings"
-mkdir -p "$DATA"
 run_quick() {
-  e2e_in_ns env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin timeout -k 5 60 "$ULMETA" quick >>"$E2E_TMP/quick.out" 2>&1
+  e2e_run_native quick >>"$E2E_TMP/quick.out" 2>&1
 }
 # One DynDNS account (the refused one) and one No-IP account that the provider confirms.
 write_accounts() {
