@@ -12,8 +12,9 @@
 # case has a Wine session of its own.
 # Needs $ULMETA_BUILD_WIN (Windows build dir), root, wine, Xvfb and openssl.
 set -u
-E2E_NS_PREFIX=i14-whttps
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-i14-whttps}
 . "$(dirname "$0")/lib/fakenet.bash"
+. "$(dirname "$0")/lib/tls.bash"
 EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
 [ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] || e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe"
 for tool in wine wineserver Xvfb openssl unshare; do
@@ -21,13 +22,7 @@ for tool in wine wineserver Xvfb openssl unshare; do
 done
 e2e_start_fakenet
 
-CERTS="$E2E_TMP/certs"
-"$E2E_SRC/tests/support/make_test_certs.sh" "$CERTS" || e2e_fail "cannot make the test certificates"
-REPLY=$(printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood status=0' | od -An -tx1 | tr -d ' \n')
-ip netns exec "$E2E_NS" "$E2E_PY" "$E2E_SRC/tests/support/tls_server.py" "$CERTS" "$E2E_TMP/tls.ports" \
-  good=443 "reply=$REPLY" "log=$E2E_TMP/tls.log" >"$E2E_TMP/tls.out" 2>&1 &
-E2E_PIDS="$E2E_PIDS $!"
-e2e_wait_for 20 '[ -s "$E2E_TMP/tls.ports" ]' || e2e_fail "the TLS server did not start: $(cat "$E2E_TMP/tls.out")"
+e2e_start_tls_server
 
 APP="$E2E_TMP/app"
 OUT="$E2E_TMP/out"
@@ -69,26 +64,11 @@ status=$?
 status=$?
 [ "$status" = 0 ] || e2e_fail "the untrusted Wine session failed ($status): $(cat "$E2E_TMP/untrusted.log")"
 
-tls_summary() {
-  "$E2E_PY" - "$1" <<'PY'
-import sys
-for line in open(sys.argv[1]):
-    fields = dict(f.split("=", 1) for f in line.split()[1:])
-    raw, app = bytes.fromhex(fields["raw"]), bytes.fromhex(fields["app"])
-    clear = any(s in raw for s in (b"s3cret", b"YWxpY2U6czNjcmV0", b"pass=pw", b"GET "))
-    request = app.split(b"\r\n")[0].decode() if app else "-"
-    auth = [l.decode() for l in app.split(b"\r\n") if l.startswith(b"Authorization:")]
-    print("clear" if clear else "sealed", request, auth[0] if auth else "-")
-PY
-}
-ALICE='GET /nic/update?hostname=home.dyndns.org&myip=203.0.113.7&wildcard=NOCHG HTTP/1.0 Authorization: Basic YWxpY2U6czNjcmV0'
-BOB='GET /update.php?username=bob@example.org&pass=pw&host=box.example.org&ip=203.0.113.7 HTTP/1.0 -'
-
 # (a)
 [ "$(cat "$OUT/trusted.rc")" = 0 ] || e2e_fail "trusted: Ulmeta.exe quick exited $(cat "$OUT/trusted.rc"): $(tr -d '\r' <"$OUT/trusted.log")"
-SEEN=$(tls_summary "$OUT/trusted.tls")
-grep -qxF "sealed $ALICE" <<<"$SEEN" || e2e_fail "trusted: the DynDNS update did not arrive over TLS: $SEEN"
-grep -qxF "sealed $BOB" <<<"$SEEN" || e2e_fail "trusted: the No-IP update did not arrive over TLS: $SEEN"
+SEEN=$(e2e_tls_summary "$OUT/trusted.tls")
+grep -qxF "sealed $E2E_TLS_ALICE" <<<"$SEEN" || e2e_fail "trusted: the DynDNS update did not arrive over TLS: $SEEN"
+grep -qxF "sealed $E2E_TLS_BOB" <<<"$SEEN" || e2e_fail "trusted: the No-IP update did not arrive over TLS: $SEEN"
 grep -qE 'members\.dyndns\.org|dynupdate\.no-ip\.com|s3cret|YWxpY2U6czNjcmV0' "$OUT/trusted.requests" &&
   e2e_fail "trusted: an update went out in the clear: $(cat "$OUT/trusted.requests")"
 e2e_check_accounts "$OUT/trusted.dat" " Success. "
@@ -96,7 +76,7 @@ echo "trusted: ok"
 
 # (b)
 [ "$(cat "$OUT/untrusted.rc")" = 1 ] || e2e_fail "untrusted: Ulmeta.exe quick exited $(cat "$OUT/untrusted.rc")"
-SEEN=$(tls_summary "$OUT/untrusted.tls")
+SEEN=$(e2e_tls_summary "$OUT/untrusted.tls")
 [ "$(grep -c '^sealed - -$' <<<"$SEEN")" = 2 ] || e2e_fail "untrusted: request bytes reached the server: $SEEN"
 grep -qE 'members\.dyndns\.org|dynupdate\.no-ip\.com|s3cret' "$OUT/untrusted.requests" &&
   e2e_fail "untrusted: an update fell back to plain HTTP: $(cat "$OUT/untrusted.requests")"
