@@ -45,17 +45,7 @@ cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 # the first failed step with its reason in $OUT/fail; with-wine.sh then ends every Wine process.
 set -u
 cd "$APP"
-die() { echo "$*" >"$OUT/fail"; exit 1; }
-drv() { timeout -k 5 60 wine "$DRIVER" "$@" 2>>"$OUT/driver.err"; }
-why() { tail -n 2 "$OUT/driver.err"; }
-# Screenshots are pictures only; the short pause lets Wine push the painted window to the X server.
-shot() { drv paint >/dev/null; sleep 0.3; import -window root "$SHOTS/$1.png" 2>/dev/null; }
-# Polls a shell condition against a deadline in seconds (0 held, 1 timed out).
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$(( $(date +%s) + seconds ))
-  until eval "$@"; do [ "$(date +%s)" -ge "$deadline" ] && return 1; sleep 0.1; done
-}
+. "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
 STAMP='[A-Z][a-z]{2} [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2} [AP]M: Success\. '
 # Both active rows (the first two) read a time stamp and " Success. ".
 rows_succeeded() {
@@ -81,7 +71,6 @@ account_asks() { cat Ulmeta_*.log | tr -d '\r' | grep -c "The account window is 
 # $ULMETA_E2E_DPI (for example 144) runs the window at that dpi; 96 by default.
 timeout -k 5 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${ULMETA_E2E_DPI:-96}" /f \
   >/dev/null 2>&1 || die "cannot set the dpi"
-KEY='HKCU\Software\Orvex\Ulmeta\Settings'
 timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
 for value in "PID REG_SZ 4242" "NotifyError REG_SZ 0" "LastUpdate REG_SZ $LAST_UPDATE"; do
   set -- $value
@@ -251,7 +240,7 @@ cp Ulmeta.dat "$OUT/switched.dat"
 exit 0
 INSIDE
 
-export APP OUT SHOTS DRIVER LAST_UPDATE E2E_PY E2E_HELPER ULMETA_E2E_DPI="${ULMETA_E2E_DPI:-96}" REQUESTS="$E2E_TMP/requests.jsonl" DELAYS="$E2E_TMP/server.delays"
+export E2E_SRC APP OUT SHOTS DRIVER LAST_UPDATE E2E_PY E2E_HELPER ULMETA_E2E_DPI="${ULMETA_E2E_DPI:-96}" REQUESTS="$E2E_TMP/requests.jsonl" DELAYS="$E2E_TMP/server.delays"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
 status=$?

@@ -8,7 +8,7 @@
 # Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe and ulmeta_ui_driver.exe), root,
 # wine, Xvfb and ImageMagick's import. Screenshots go to $ULMETA_E2E_SHOTS when set.
 set -u
-E2E_NS_PREFIX=i13-tools
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-i13-tools}
 . "$(dirname "$0")/lib/fakenet.bash"
 EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
 DRIVER="${ULMETA_BUILD_WIN:-}/ulmeta_ui_driver.exe"
@@ -42,15 +42,7 @@ cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 # the first failed step with its reason in $OUT/fail.
 set -u
 cd "$APP"
-die() { echo "$*" >"$OUT/fail"; exit 1; }
-drv() { timeout -k 5 60 wine "$DRIVER" "$@" 2>>"$OUT/driver.err"; }
-why() { tail -n 2 "$OUT/driver.err"; }
-shot() { drv paint >/dev/null; sleep 0.5; import -window root "$SHOTS/$1.png" 2>/dev/null; }
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$(( $(date +%s) + seconds ))
-  until eval "$@"; do [ "$(date +%s)" -ge "$deadline" ] && return 1; sleep 0.1; done
-}
+. "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
 UPDATE=1007 EXIT=1010
 WINDOW="Last service response"
 # Reads the open message box into $OUT/$1 (icon, buttons, text), shoots it, presses button $2.
@@ -62,7 +54,6 @@ answer_box() {
   wait_for 10 '! drv box 200 2>/dev/null | cmp -s - "$OUT/$1"' || die "the box of $1 stayed open"
 }
 
-KEY='HKCU\Software\Orvex\Ulmeta\Settings'
 timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
 for value in "PID REG_SZ 4242" "NotifyError REG_SZ 0"; do
   set -- $value
@@ -161,7 +152,7 @@ drv wait-gone 20000 || die "Exit: $(why)"
 exit 0
 INSIDE
 
-export E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE POPUP_LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
+export E2E_SRC E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE POPUP_LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
 status=$?
