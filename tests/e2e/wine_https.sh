@@ -13,31 +13,18 @@
 # Needs $ULMETA_BUILD_WIN (Windows build dir), root, wine, Xvfb and openssl.
 set -u
 E2E_NS_PREFIX=${E2E_NS_PREFIX:-i14-whttps}
-. "$(dirname "$0")/lib/fakenet.bash"
+. "$(dirname "$0")/lib/wine.bash"
 . "$(dirname "$0")/lib/tls.bash"
-EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
-[ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] || e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe"
-for tool in wine wineserver Xvfb openssl unshare; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
-done
-e2e_start_fakenet
-
+e2e_need_wine openssl unshare
+e2e_start_wine
 e2e_start_tls_server
-
-APP="$E2E_TMP/app"
-OUT="$E2E_TMP/out"
-mkdir -p "$APP" "$OUT"
-cp "$EXE" "$APP/"
 
 cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 # Runs inside the namespaces with a private Wine prefix and display (tools/with-wine.sh).
 set -u
 cd "$APP"
-KEY='HKCU\Software\Orvex\Ulmeta\Settings'
-timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
-for value in PID=4242 NotifyError=0 UseHTTPS=1; do
-  timeout -k 5 60 wine reg add "$KEY" /v "${value%%=*}" /t REG_SZ /d "${value#*=}" /f >/dev/null 2>&1 || exit 10
-done
+. "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
+reset_settings PID=4242 NotifyError=0 UseHTTPS=1 || exit 10
 # run NAME: a fresh accounts file, one quick run, what the servers saw.
 run() {
   "$E2E_PY" "$E2E_HELPER" write-accounts Ulmeta.dat --offline-ip 10.9.8.7 --last-ip 203.0.113.7 \
@@ -53,7 +40,7 @@ run "$1"
 exit 0
 INSIDE
 
-export APP OUT CERTS E2E_PY E2E_HELPER REQUESTS="$E2E_TMP/requests.jsonl" TLSLOG="$E2E_TMP/tls.log"
+export E2E_SRC APP OUT CERTS E2E_PY E2E_HELPER REQUESTS="$E2E_TMP/requests.jsonl" TLSLOG="$E2E_TMP/tls.log"
 export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
 SESSION=(ip netns exec "$E2E_NS" timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh")
 unshare -m --propagation private -- bash -c 'mount --bind "$0" /etc/ssl/certs && exec "${@}"' "$CERTS/trust" \

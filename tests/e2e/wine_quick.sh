@@ -5,29 +5,21 @@
 # address, and a second start raising the hidden first copy's window, which then ends with the
 # session. Needs $ULMETA_BUILD_WIN (Windows build dir), root, wine and Xvfb.
 set -u
-. "$(dirname "$0")/lib/fakenet.bash"
-EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
-[ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] || e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe"
-for tool in wine wineserver Xvfb xwininfo import; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
-done
-e2e_start_fakenet
+. "$(dirname "$0")/lib/wine.bash"
+e2e_need_wine xwininfo import
+e2e_start_wine
 
-APP="$E2E_TMP/app"
 SHOTS="${ULMETA_E2E_SHOTS:-$E2E_TMP/shots}"   # screenshots; point it elsewhere to keep them
-mkdir -p "$APP" "$SHOTS"
-cp "$EXE" "$APP/"
+mkdir -p "$SHOTS"
 e2e_write_accounts "$APP/Ulmeta.dat"
 
 cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 # Runs inside the namespace with a private Wine prefix and display (tools/with-wine.sh).
 set -u
 cd "$APP"
-KEY='HKCU\Software\Orvex\Ulmeta\Settings'
-timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
+. "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
 # A known installation id: the program must not ask the maker's server for one.
-timeout -k 5 60 wine reg add "$KEY" /v PID /t REG_SZ /d 4242 /f >/dev/null 2>&1 || exit 10
-timeout -k 5 60 wine reg add "$KEY" /v NotifyError /t REG_SZ /d 0 /f >/dev/null 2>&1 || exit 10
+reset_settings PID=4242 NotifyError=0 || exit 10
 
 timeout -k 5 90 wine Ulmeta.exe quick >"$OUT/quick.out" 2>&1
 echo $? >"$OUT/quick.rc"
@@ -76,13 +68,9 @@ cp Ulmeta_*.log "$OUT/"
 exit 0
 INSIDE
 
-OUT="$E2E_TMP/out"; mkdir -p "$OUT"
-export APP OUT SHOTS REQUESTS="$E2E_TMP/requests.jsonl"
-export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
+export E2E_SRC APP OUT SHOTS REQUESTS="$E2E_TMP/requests.jsonl"
 # The whole Wine session (Xvfb, wineserver, the program) lives inside the namespace.
-e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
-status=$?
-[ "$status" = 0 ] || e2e_fail "the Wine session failed ($status): $(cat "$E2E_TMP/inside.log")"
+e2e_run_wine_session
 
 [ "$(cat "$OUT/quick.rc")" = 0 ] || e2e_fail "Ulmeta.exe quick exited $(cat "$OUT/quick.rc")"
 cp "$OUT/quick.requests" "$E2E_TMP/requests.jsonl"

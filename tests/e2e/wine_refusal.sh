@@ -5,17 +5,10 @@
 # one request, and its back-off kept in the registry for the next runs. Needs $ULMETA_BUILD_WIN
 # (Windows build dir), root, wine and Xvfb.
 set -u
-. "$(dirname "$0")/lib/fakenet.bash"
-EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
-[ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] || e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe"
-for tool in wine wineserver Xvfb; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
-done
-e2e_start_fakenet
+. "$(dirname "$0")/lib/wine.bash"
+e2e_need_wine
+e2e_start_wine
 
-APP="$E2E_TMP/app"
-mkdir -p "$APP"
-cp "$EXE" "$APP/"
 # One DynDNS account (the refused one) and one No-IP account that the provider confirms; written
 # again inside the session as the user's edit.
 cat >"$E2E_TMP/write.sh" <<EOF2
@@ -31,9 +24,8 @@ cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 # Runs inside the namespace with a private Wine prefix and display (tools/with-wine.sh).
 set -u
 cd "$APP"
-KEY='HKCU\Software\Orvex\Ulmeta\Settings'
-timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
-timeout -k 5 60 wine reg add "$KEY" /v PID /t REG_SZ /d 4242 /f >/dev/null 2>&1 || exit 10
+. "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
+reset_settings PID=4242 || exit 10
 for run in 1 2 3 4; do
   timeout -k 5 90 wine Ulmeta.exe quick >>"$OUT/quick.out" 2>&1
   echo $? >>"$OUT/badauth.rc"
@@ -53,12 +45,8 @@ cp Ulmeta_*.log "$OUT/"
 exit 0
 INSIDE
 
-OUT="$E2E_TMP/out"; mkdir -p "$OUT"
-export APP OUT REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies" WRITE_ACCOUNTS="$E2E_TMP/write.sh"
-export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
-e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
-status=$?
-[ "$status" = 0 ] || e2e_fail "the Wine session failed ($status): $(cat "$E2E_TMP/inside.log")"
+export E2E_SRC APP OUT REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies" WRITE_ACCOUNTS="$E2E_TMP/write.sh"
+e2e_run_wine_session
 
 [ "$(tr '\n' ' ' <"$OUT/badauth.rc")" = "1 1 1 1 " ] || e2e_fail "quick exit statuses: $(cat "$OUT/badauth.rc")"
 [ "$(grep -c '/nic/update' "$OUT/badauth.requests")" = 1 ] ||
