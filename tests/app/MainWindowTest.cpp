@@ -466,6 +466,17 @@ const CModalCommand kModalCommands[] = {
     {"Check for Upgrade", &CMainWindow::OnCheckUpgrade, -1},
 };
 
+// Started with the modal tools, the exit choice and a row selected (-1: none).
+struct CModalRig : CMainWindowRig {
+    CModalRig(bool goOffline, int selected) {
+        Window.SetToolCommands(&Tools);
+        Services.Installed.Record.GoOfflineOnExit = goOffline;
+        View.Selected = selected;
+        Start();
+    }
+    CModalTools Tools{State, View};
+};
+
 const char* const kSessionEndDeferredText = "Session ending; exiting when the open window closes.";
 
 }  // namespace
@@ -474,12 +485,7 @@ TEST(MainWindowDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
     for (const bool goOffline : {false, true}) {
         for (const auto& c : kModalCommands) {
             const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
-            CMainWindowRig rig;
-            CModalTools tools(rig.State, rig.View);
-            rig.Window.SetToolCommands(&tools);
-            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
-            rig.View.Selected = c.Selected;
-            rig.Start();
+            CModalRig rig(goOffline, c.Selected);
             int modals = 0;
             rig.View.WhileModal = [&] {
                 ++modals;
@@ -514,12 +520,7 @@ TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
     for (const bool goOffline : {false, true}) {
         for (const auto& c : kModalCommands) {
             const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
-            CMainWindowRig rig;
-            CModalTools tools(rig.State, rig.View);
-            rig.Window.SetToolCommands(&tools);
-            rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
-            rig.View.Selected = c.Selected;
-            rig.Start();
+            CModalRig rig(goOffline, c.Selected);
             rig.View.WhileModal = [&] {
                 const int savesBefore = rig.Services.Saves;
                 rig.Window.OnEndSession();
