@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "support/ExpectedRequest.h"
 #include "support/FakeProvider.h"
 #include "support/FaultySockets.h"
 #include "support/LoopbackProxy.h"
@@ -59,20 +60,6 @@ protected:
     }
 };
 
-// The request the client must send; userAgent empty: no User-Agent line.
-std::string RequestFor(const std::string& target, const std::string& hostLine, const std::string& extra = "",
-                       const std::string& userAgent = "") {
-    return "GET " + target + " HTTP/1.0\r\n"
-           "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
-           "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n"
-           "Accept-Language: en\r\n"
-           "Accept-Encoding: gzip, deflate\r\n"
-           "Cache-Control: no-cache\r\n"
-           "Proxy-Connection: Keep-Alive\r\n" +
-           (userAgent.empty() ? std::string() : "User-Agent: " + userAgent + "\r\n") +
-           "Host: " + hostLine + "\r\n" + extra + "\r\n";
-}
-
 std::string PortText(uint16_t port) { return std::to_string(port); }
 
 TEST(HttpClient, SendsTheExactRequestAndKeepsTheWholeReply) {
@@ -84,7 +71,7 @@ TEST(HttpClient, SendsTheExactRequestAndKeepsTheWholeReply) {
     ASSERT_EQ(1, client.Status) << client.ErrorText;
     EXPECT_EQ(kOkReply, client.ReplyText);
     ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
-    EXPECT_EQ(RequestFor("/nic/update?h=a&ip=1.2.3.4", "127.0.0.1:" + PortText(server.Port()),
+    EXPECT_EQ(ExpectedGetRequest("/nic/update?h=a&ip=1.2.3.4", "127.0.0.1:" + PortText(server.Port()),
                          "Authorization: Basic dXNlcjpwdw==\r\n", "Test Agent (tests@example.invalid)"),
               server.Received());
 }
@@ -98,7 +85,7 @@ TEST(HttpClient, UserAgentLineCarriesTheGivenTextOrIsLeftOut) {
         client.Get(server.Url("/"), "", "");
         ASSERT_EQ(1, client.Status) << client.ErrorText;
         ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
-        EXPECT_EQ(RequestFor("/", "127.0.0.1:" + PortText(server.Port()), "", agent), server.Received()) << agent;
+        EXPECT_EQ(ExpectedGetRequest("/", "127.0.0.1:" + PortText(server.Port()), "", agent), server.Received()) << agent;
     }
 }
 
@@ -398,7 +385,7 @@ TEST(HttpClient, ProxyModeSendsTheAbsoluteTargetToTheProxy) {
         EXPECT_EQ(std::vector<std::string>{"proxy.test:3128"}, sockets.Connections());
         const std::vector<std::string> got = proxy.Received();
         ASSERT_EQ(1u, got.size());
-        EXPECT_EQ(RequestFor("http://" + hostPort + "/nic/update?ip=1.2.3.4", hostPort,
+        EXPECT_EQ(ExpectedGetRequest("http://" + hostPort + "/nic/update?ip=1.2.3.4", hostPort,
                              "Authorization: Basic dXNlcjpwdw==\r\n"),
                   got[0]);
         ASSERT_TRUE(origin.WaitForServed(1, kPatientTimeoutMs));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "support/ExpectedRequest.h"
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/ProxiedClient.h"
@@ -25,17 +26,9 @@ const char kAgent[] = "Test Agent (tests@example.invalid)";
 // Base64 of "user:pw": would show in the clear if the request went out unprotected.
 const char kCredentials[] = "dXNlcjpwdw==";
 
+// The request of these cases: the test agent, the credentials "user:pw".
 std::string RequestFor(const std::string& target, const std::string& hostLine) {
-    return "GET " + target + " HTTP/1.0\r\n"
-           "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
-           "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n"
-           "Accept-Language: en\r\n"
-           "Accept-Encoding: gzip, deflate\r\n"
-           "Cache-Control: no-cache\r\n"
-           "Proxy-Connection: Keep-Alive\r\n"
-           "User-Agent: " + std::string(kAgent) + "\r\n"
-           "Host: " + hostLine + "\r\n"
-           "Authorization: Basic " + kCredentials + "\r\n\r\n";
+    return ExpectedGetRequest(target, hostLine, "Authorization: Basic " + std::string(kCredentials) + "\r\n", kAgent);
 }
 
 class HttpsClient : public CTlsTestSuite<HttpsClient> {
