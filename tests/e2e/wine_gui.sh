@@ -14,21 +14,11 @@
 # notepad.exe in the test prefix, which records its argument.
 set -u
 E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulmg-gui}
-. "$(dirname "$0")/lib/fakenet.bash"
-EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
-DRIVER="${ULMETA_BUILD_WIN:-}/ulmeta_ui_driver.exe"
-[ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] && [ -f "$DRIVER" ] ||
-  e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe and ulmeta_ui_driver.exe"
-for tool in wine wineserver Xvfb import; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
-done
-e2e_start_fakenet
+. "$(dirname "$0")/lib/wine.bash"
+e2e_need_wine import
+e2e_need_driver
+e2e_start_wine
 
-APP="$E2E_TMP/app"
-OUT="$E2E_TMP/out"
-SHOTS="${ULMETA_E2E_SHOTS:-$E2E_TMP/shots}"
-mkdir -p "$APP" "$OUT" "$SHOTS"
-cp "$EXE" "$APP/"
 # Both active accounts are already confirmed and the address will not change: only a forced pass
 # ("Update Now") sends them anything. The window shows at start.
 "$E2E_PY" "$E2E_HELPER" write-accounts "$APP/Ulmeta.dat" --minimize-to-tray 0 \
@@ -241,11 +231,7 @@ exit 0
 INSIDE
 
 export E2E_SRC APP OUT SHOTS DRIVER LAST_UPDATE E2E_PY E2E_HELPER ULMETA_E2E_DPI="${ULMETA_E2E_DPI:-96}" REQUESTS="$E2E_TMP/requests.jsonl" DELAYS="$E2E_TMP/server.delays"
-export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
-e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
-status=$?
-[ ! -s "$OUT/fail" ] || e2e_fail "$(cat "$OUT/fail") (log: $(cat "$APP"/Ulmeta_*.log 2>/dev/null | tr -d '\r'))"
-[ "$status" = 0 ] || e2e_fail "the Wine session failed ($status): $(cat "$E2E_TMP/inside.log")"
+e2e_run_wine_session
 
 # 2. The wire and the log of the manual pass.
 cp "$OUT/update.requests" "$E2E_TMP/requests.jsonl"

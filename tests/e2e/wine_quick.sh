@@ -8,9 +8,6 @@ set -u
 . "$(dirname "$0")/lib/wine.bash"
 e2e_need_wine xwininfo import
 e2e_start_wine
-
-SHOTS="${ULMETA_E2E_SHOTS:-$E2E_TMP/shots}"   # screenshots; point it elsewhere to keep them
-mkdir -p "$SHOTS"
 e2e_write_accounts "$APP/Ulmeta.dat"
 
 cat >"$E2E_TMP/inside.sh" <<'INSIDE'

@@ -9,26 +9,16 @@
 # wine, Xvfb and ImageMagick's import. Screenshots go to $ULMETA_E2E_SHOTS when set.
 set -u
 E2E_NS_PREFIX=${E2E_NS_PREFIX:-i13-tools}
-. "$(dirname "$0")/lib/fakenet.bash"
-EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
-DRIVER="${ULMETA_BUILD_WIN:-}/ulmeta_ui_driver.exe"
-[ -n "${ULMETA_BUILD_WIN:-}" ] && [ -f "$EXE" ] && [ -f "$DRIVER" ] ||
-  e2e_skip "set ULMETA_BUILD_WIN to a Windows build dir holding Ulmeta.exe and ulmeta_ui_driver.exe"
-for tool in wine wineserver winepath Xvfb import; do
-  command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
-done
+. "$(dirname "$0")/lib/wine.bash"
+e2e_need_wine winepath import
+e2e_need_driver
 # The command and control ids, as the resource headers define them.
 res_id() { sed -nE "s/^#define $1 ([0-9]+).*/\1/p" "$E2E_SRC/res/resource.h" "$E2E_SRC/res/ToolsIds.h" | head -n 1; }
 LAST_RESPONSE=$(res_id IDM_FILE_LASTRESPONSE) POPUP_LAST_RESPONSE=$(res_id IDM_POPUP_LASTRESPONSE) EXPORT=$(res_id IDM_FILE_EXPORT) UPGRADE=$(res_id IDM_HELP_UPGRADE)
 TEXT=$(res_id IDC_LASTRESPONSE_TEXT) LABEL=$(res_id IDC_LASTRESPONSE_LABEL)
 [ -n "$LAST_RESPONSE" ] && [ -n "$POPUP_LAST_RESPONSE" ] && [ -n "$EXPORT" ] && [ -n "$UPGRADE" ] || e2e_skip "the main window has no menu bar in this build"
-e2e_start_fakenet
+e2e_start_wine
 
-APP="$E2E_TMP/app"
-OUT="$E2E_TMP/out"
-SHOTS="${ULMETA_E2E_SHOTS:-$E2E_TMP/shots}"
-mkdir -p "$APP" "$OUT" "$SHOTS"
-cp "$EXE" "$APP/"
 # Two active accounts, one with a chosen suffix and one with the custom entry, and an inactive one.
 "$E2E_PY" "$E2E_HELPER" write-accounts "$APP/Ulmeta.dat" --minimize-to-tray 0 \
   --last-ip 203.0.113.7 \
@@ -153,11 +143,7 @@ exit 0
 INSIDE
 
 export E2E_SRC E2E_PY APP OUT SHOTS DRIVER LAST_RESPONSE POPUP_LAST_RESPONSE EXPORT UPGRADE TEXT LABEL REQUESTS="$E2E_TMP/requests.jsonl" REPLIES="$E2E_TMP/server.replies"
-export ULMETA_WINE_DIR="${ULMETA_E2E_WINE_DIR:-$E2E_TMP/wine}"
-e2e_in_ns timeout -k 10 600 "$E2E_SRC/tools/with-wine.sh" bash "$E2E_TMP/inside.sh" >"$E2E_TMP/inside.log" 2>&1
-status=$?
-[ ! -s "$OUT/fail" ] || e2e_fail "$(cat "$OUT/fail") (log: $(cat "$APP"/Ulmeta_*.log 2>/dev/null | tr -d '\r'))"
-[ "$status" = 0 ] || e2e_fail "the Wine session failed ($status): $(cat "$E2E_TMP/inside.log")"
+e2e_run_wine_session
 
 # 1. The texts of the last-response window.
 [ "$(cat "$OUT/label-empty.txt")" = "Last service HTTP response for home.dyndns.info:" ] || e2e_fail "label: $(cat "$OUT/label-empty.txt")"
