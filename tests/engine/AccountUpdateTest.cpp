@@ -10,6 +10,7 @@
 #include "support/FakeProvider.h"
 #include "support/KnownTime.h"
 #include "support/ManualClock.h"
+#include "support/PassRig.h"
 #include "support/RoutedSockets.h"
 
 namespace {
@@ -29,15 +30,11 @@ CAccount MakeAccount(int serviceId, int suffix = 0) {
 }
 
 // One provider, one pass host, one state, routed so that every provider name reaches the provider.
-struct CUpdateFixture {
-    CEngineState State;
-    CFakePassHost Host;
-    CManualClock Clock{KnownLocalTime()};
+struct CUpdateFixture : CPassParts {
     CFakeProvider Provider;
-    CRoutedSockets Sockets;
-    CPassContext Context{State, Host, Clock, Sockets};
 
     explicit CUpdateFixture(const CAccount& account, bool offline = false) {
+        Clock.Set(KnownLocalTime());
         State.ServiceTable = BuildServiceTable();
         State.Accounts.push_back(account);
         State.Settings.Record.LastIP = kTestAddress;

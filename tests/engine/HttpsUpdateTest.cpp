@@ -14,6 +14,7 @@
 #include "support/FakeProvider.h"
 #include "support/KnownTime.h"
 #include "support/ManualClock.h"
+#include "support/PassRig.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestSuite.h"
 
@@ -33,16 +34,12 @@ class HttpsUpdate : public CTlsTestSuite<HttpsUpdate> {};
 
 // One account of a row, updated once with "UseHTTPS" as given; the row's update host is routed
 // to tlsPort when the update should go over TLS, to the plain provider otherwise.
-struct CRowRun {
-    CEngineState State;
-    CFakePassHost Host;
-    CManualClock Clock{KnownLocalTime()};
+struct CRowRun : CPassParts {
     CFakeProvider Plain;
-    CRoutedSockets Sockets;
-    CPassContext Context{State, Host, Clock, Sockets};
     CPassTotals Totals;
 
     CRowRun(int serviceId, bool useHttps, uint16_t tlsPort) {
+        Clock.Set(KnownLocalTime());
         State.ServiceTable = BuildServiceTable();
         CAccount account;
         account.ServiceId = serviceId;

@@ -1,6 +1,6 @@
 // tests/support/PassRig.h — CPassRig: the pieces a check pass works with, built from fakes: the
 // shared state, a recording host, a manual clock and sockets that route every host name to
-// loopback servers. Built and read by the test thread; the pass may run on a worker meanwhile.
+// loopback servers (CPassParts: the same pieces, unprepared). Built and read by the test thread; the pass may run on a worker meanwhile.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,15 +13,18 @@
 #include "support/ManualClock.h"
 #include "support/RoutedSockets.h"
 
-struct CPassRig {
-    // A short cap on every network time-out: a test that goes wrong fails within seconds.
-    static constexpr uint32_t kTimeoutCapMs = 3000;
-
+// The pieces alone, as built: no service table, no caps, the clock at its default.
+struct CPassParts {
     CEngineState State;
     CFakePassHost Host;
     CManualClock Clock;
     CRoutedSockets Sockets;
     CPassContext Context{State, Host, Clock, Sockets};
+};
+
+struct CPassRig : CPassParts {
+    // A short cap on every network time-out: a test that goes wrong fails within seconds.
+    static constexpr uint32_t kTimeoutCapMs = 3000;
 
     CPassRig() {
         State.ServiceTable = BuildServiceTable();
