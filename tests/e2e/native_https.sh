@@ -10,7 +10,7 @@
 #       row and the log say why, and still no password goes out in the clear
 # Needs $ULMETA_BUILD (native build dir) and root.
 set -u
-E2E_NS_PREFIX=${E2E_NS_PREFIX:-i14-https}
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulm-https}
 . "$(dirname "$0")/lib/native.bash"
 . "$(dirname "$0")/lib/tls.bash"
 e2e_need_native

@@ -4,7 +4,7 @@
 # the files as they were; the accounts and options given are the ones "quick" then uses; a change
 # is refused while another ulmeta runs. Needs $ULMETA_BUILD (native build dir) and root.
 set -u
-E2E_NS_PREFIX=i12-nsetup
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulm-nsetup}
 . "$(dirname "$0")/lib/fakenet.bash"
 ULMETA="${ULMETA_BUILD:-}/ulmeta"
 [ -n "${ULMETA_BUILD:-}" ] && [ -x "$ULMETA" ] || e2e_skip "set ULMETA_BUILD to a native build dir holding ulmeta"

@@ -12,7 +12,7 @@
 # case has a Wine session of its own.
 # Needs $ULMETA_BUILD_WIN (Windows build dir), root, wine, Xvfb and openssl.
 set -u
-E2E_NS_PREFIX=${E2E_NS_PREFIX:-i14-whttps}
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulm-whttps}
 . "$(dirname "$0")/lib/wine.bash"
 . "$(dirname "$0")/lib/tls.bash"
 e2e_need_wine openssl unshare

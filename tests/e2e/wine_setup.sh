@@ -10,7 +10,7 @@
 # dir holding Ulmeta.exe and ulmeta_ui_driver.exe), root, wine, Xvfb and ImageMagick's import.
 # Screenshots of the account dialog and of every page go to $ULMETA_E2E_SHOTS when set.
 set -u
-E2E_NS_PREFIX=i12-setup
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulm-setup}
 . "$(dirname "$0")/lib/fakenet.bash"
 EXE="${ULMETA_BUILD_WIN:-}/Ulmeta.exe"
 DRIVER="${ULMETA_BUILD_WIN:-}/ulmeta_ui_driver.exe"

@@ -8,7 +8,7 @@
 # Needs $ULMETA_BUILD_WIN (Windows build dir holding Ulmeta.exe and ulmeta_ui_driver.exe), root,
 # wine, Xvfb and ImageMagick's import. Screenshots go to $ULMETA_E2E_SHOTS when set.
 set -u
-E2E_NS_PREFIX=${E2E_NS_PREFIX:-i13-tools}
+E2E_NS_PREFIX=${E2E_NS_PREFIX:-ulm-tools}
 . "$(dirname "$0")/lib/wine.bash"
 e2e_need_wine winepath import
 e2e_need_driver
