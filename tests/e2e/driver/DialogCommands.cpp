@@ -28,25 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "DriverCommon.h"
+
 namespace {
 
 constexpr int kMainWindowMarkerId = 1007;  // "Update Now": only the main window has it
-constexpr UINT kSendMs = 5000;
-constexpr DWORD kDefaultMs = 10000;
-constexpr DWORD kPollMs = 25;
-
-int DialogFail(const std::string& reason) {
-    std::fprintf(stderr, "driver: %s\n", reason.c_str());
-    return 1;
-}
-
-bool SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result = nullptr) {
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendMs, &answer))
-        return false;
-    if (result) *result = answer;
-    return true;
-}
 
 HWND FindDialog(const std::string& title) {
     struct CSearch {
@@ -94,7 +80,7 @@ HWND FindControl(HWND dialog, int id) {
 
 std::string TextOf(HWND window) {
     char buffer[2048] = "";
-    SendTo(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
     return buffer;
 }
 
@@ -119,15 +105,15 @@ int PrintStatics(HWND dialog) {
 
 int PrintItems(HWND combo) {
     DWORD_PTR count = 0, selected = 0;
-    if (!SendTo(combo, CB_GETCOUNT, 0, 0, &count) || !SendTo(combo, CB_GETCURSEL, 0, 0, &selected))
-        return DialogFail("the list does not answer");
+    if (!Send(combo, CB_GETCOUNT, 0, 0, &count) || !Send(combo, CB_GETCURSEL, 0, 0, &selected))
+        return Fail("the list does not answer");
     // CB_GETLBTEXT does not cross processes whole under Wine; the text of a drop-down list is its
     // chosen entry, so each entry is chosen in turn (without notification) and the choice put back.
     for (DWORD_PTR i = 0; i < count; ++i) {
-        SendTo(combo, CB_SETCURSEL, i, 0);
+        Send(combo, CB_SETCURSEL, i, 0);
         std::printf("%s%s\n", static_cast<int>(i) == static_cast<int>(selected) ? "*" : "", TextOf(combo).c_str());
     }
-    SendTo(combo, CB_SETCURSEL, selected, 0);
+    Send(combo, CB_SETCURSEL, selected, 0);
     return 0;
 }
 
@@ -135,7 +121,7 @@ int FocusedId(HWND dialog) {
     const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(thread, &info) || !info.hwndFocus) return DialogFail("no focus in that thread");
+    if (!GetGUIThreadInfo(thread, &info) || !info.hwndFocus) return Fail("no focus in that thread");
     std::printf("%d\n", GetDlgCtrlID(info.hwndFocus));
     return 0;
 }
@@ -157,16 +143,12 @@ int PrintTipCount(HWND dialog) {
             HWND owner = GetWindow(window, GW_OWNER);
             if (owner != s->Dialog && !IsChild(s->Dialog, owner)) return TRUE;
             DWORD_PTR count = 0;
-            if (SendTo(window, TTM_GETTOOLCOUNT, 0, 0, &count)) s->Count += static_cast<LRESULT>(count);
+            if (Send(window, TTM_GETTOOLCOUNT, 0, 0, &count)) s->Count += static_cast<LRESULT>(count);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
     std::printf("%ld\n", static_cast<long>(search.Count));
     return 0;
-}
-
-DWORD MsArgument(int argc, char** argv, int index) {
-    return index < argc ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : kDefaultMs;
 }
 
 }  // namespace
@@ -180,29 +162,29 @@ int RunDialogCommand(int argc, char** argv) {
     if (command == "dlg-gone") {
         const DWORD start = GetTickCount();
         while (FindDialog(title)) {
-            if (GetTickCount() - start >= MsArgument(argc, argv, 3)) return DialogFail("'" + title + "' is still there");
+            if (GetTickCount() - start >= MsArgument(argc, argv, 3)) return Fail("'" + title + "' is still there");
             Sleep(kPollMs);
         }
         return 0;
     }
-    const DWORD waitMs = (command == "dlg-wait" || command == "dlg-text") ? MsArgument(argc, argv, 3) : kDefaultMs;
+    const DWORD waitMs = (command == "dlg-wait" || command == "dlg-text") ? MsArgument(argc, argv, 3) : kDefaultWaitMs;
     HWND dialog = WaitDialog(title, waitMs);
-    if (!dialog) return DialogFail("no window '" + title + "'");
+    if (!dialog) return Fail("no window '" + title + "'");
     if (command == "dlg-wait") return 0;
     if (command == "dlg-text") return PrintStatics(dialog);
     if (command == "dlg-focus") return FocusedId(dialog);
     if (command == "dlg-tips") return PrintTipCount(dialog);
     if (command == "dlg-tab" && argc >= 4) {
         return PostMessageA(dialog, PSM_SETCURSEL, static_cast<WPARAM>(std::atoi(argv[3])), 0) ? 0
-                                                                                              : DialogFail("post failed");
+                                                                                              : Fail("post failed");
     }
     if (argc < 4) return 2;
     const int id = std::atoi(argv[3]);
     HWND control = FindControl(dialog, id);
-    if (!control) return DialogFail("no control " + std::to_string(id) + " in '" + title + "'");
+    if (!control) return Fail("no control " + std::to_string(id) + " in '" + title + "'");
 
     if (command == "dlg-set" && argc >= 5)
-        return SendTo(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : DialogFail("no answer");
+        return Send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4])) ? 0 : Fail("no answer");
     if (command == "dlg-get") {
         std::printf("%s\n", TextOf(control).c_str());
         return 0;
@@ -212,16 +194,16 @@ int RunDialogCommand(int argc, char** argv) {
         return 0;
     }
     if (command == "dlg-click") {
-        if (!IsWindowEnabled(control)) return DialogFail("control " + std::to_string(id) + " is disabled");
+        if (!IsWindowEnabled(control)) return Fail("control " + std::to_string(id) + " is disabled");
         // Posted: the click may open a modal box, and a sent message would wait for it to close.
-        return PostMessageA(control, BM_CLICK, 0, 0) ? 0 : DialogFail("post failed");
+        return PostMessageA(control, BM_CLICK, 0, 0) ? 0 : Fail("post failed");
     }
     if (command == "dlg-select" && argc >= 5) {
-        if (!SendTo(control, CB_SETCURSEL, static_cast<WPARAM>(std::atoi(argv[4])), 0)) return DialogFail("no answer");
+        if (!Send(control, CB_SETCURSEL, static_cast<WPARAM>(std::atoi(argv[4])), 0)) return Fail("no answer");
         return PostMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
                             reinterpret_cast<LPARAM>(control))
                    ? 0
-                   : DialogFail("post failed");
+                   : Fail("post failed");
     }
     if (command == "dlg-items") return PrintItems(control);
     return 2;

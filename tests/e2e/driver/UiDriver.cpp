@@ -63,6 +63,8 @@
 #include <string>
 #include <vector>
 
+#include "DriverCommon.h"
+
 // The commands for dialogs and message boxes (DialogCommands.cpp); -1 for any other command.
 int RunDialogCommand(int argc, char** argv);
 
@@ -73,26 +75,8 @@ const char* const kTrayMessageName = "ULMETA_TRAYICON_MESSAGE-{1B8BB4A1-6285-11d
 // The "Update Now" button tells the main window from message boxes with the same caption.
 constexpr int kUpdateNowId = 1007;
 constexpr int kAccountListId = 1001;
-// One answer from the program's UI thread may take this long before we call it hung.
-constexpr UINT kSendTimeoutMs = 5000;
-// Default deadline of the waits, and how often they look again.
-constexpr DWORD kDefaultWaitMs = 10000;
-constexpr DWORD kPollMs = 25;
 // Room for one status text of the list.
 constexpr size_t kTextRoom = 1024;
-
-int Fail(const std::string& reason) {
-    std::fprintf(stderr, "driver: %s\n", reason.c_str());
-    return 1;
-}
-
-bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result = nullptr) {
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_BLOCK | SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer))
-        return false;
-    if (result) *result = answer;
-    return true;
-}
 
 template <typename Condition>
 bool WaitUntil(DWORD ms, Condition condition) {
@@ -145,10 +129,6 @@ bool ReadText(HWND window, std::string& text) {
     if (!Send(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer))) return false;
     text = buffer;
     return true;
-}
-
-DWORD ParseMs(int argc, char** argv, int index) {
-    return index < argc ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
 }
 
 // The list lives in another process: the item record and its text buffer go into that process's
@@ -490,7 +470,7 @@ int RunToolsCommand(HWND main, const std::string& command, int argc, char** argv
         const bool press = command == "box-press";
         if (press && argc < 3) return 2;
         HWND box = nullptr;
-        if (!WaitUntil(ParseMs(argc, argv, press ? 3 : 2), [&] { return (box = FindProgramDialog(main, kMainTitle)) != nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, press ? 3 : 2), [&] { return (box = FindProgramDialog(main, kMainTitle)) != nullptr; }))
             return Fail("no message box appeared");
         if (!press) return PrintBox(box);
         const int id = std::atoi(argv[2]);
@@ -502,7 +482,7 @@ int RunToolsCommand(HWND main, const std::string& command, int argc, char** argv
     }
     if (command == "dialog-text" && argc >= 4) {
         HWND dialog = nullptr;
-        if (!WaitUntil(ParseMs(argc, argv, 4), [&] { return (dialog = FindProgramDialog(main, argv[2])) != nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, 4), [&] { return (dialog = FindProgramDialog(main, argv[2])) != nullptr; }))
             return Fail("no window titled '" + std::string(argv[2]) + "'");
         std::string text;
         if (!ReadLongText(GetDlgItem(dialog, std::atoi(argv[3])), text)) return Fail("the control does not answer");
@@ -537,16 +517,16 @@ int Run(int argc, char** argv) {
     }
     if (command == "clipboard") {
         std::string text;
-        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return ReadClipboardText(text); }))
+        if (!WaitUntil(MsArgument(argc, argv, 2), [&] { return ReadClipboardText(text); }))
             return Fail("the clipboard holds no text");
         std::printf("%s\n", text.c_str());
         return 0;
     }
 
     HWND main = nullptr;
-    const DWORD findMs = command == "find" ? ParseMs(argc, argv, 2) : kDefaultWaitMs;
+    const DWORD findMs = command == "find" ? MsArgument(argc, argv, 2) : kDefaultWaitMs;
     if (command == "wait-gone") {
-        if (!WaitUntil(ParseMs(argc, argv, 2), [] { return FindMainWindow() == nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, 2), [] { return FindMainWindow() == nullptr; }))
             return Fail("the main window is still there");
         return 0;
     }
@@ -562,7 +542,7 @@ int Run(int argc, char** argv) {
     if (command == "wait-caption" && argc >= 4) {
         HWND control = GetDlgItem(main, std::atoi(argv[2]));
         std::string text;
-        if (!WaitUntil(ParseMs(argc, argv, 4), [&] { return ReadText(control, text) && text == argv[3]; }))
+        if (!WaitUntil(MsArgument(argc, argv, 4), [&] { return ReadText(control, text) && text == argv[3]; }))
             return Fail("control " + std::string(argv[2]) + " reads '" + text + "', not '" + argv[3] + "'");
         return 0;
     }
@@ -579,7 +559,7 @@ int Run(int argc, char** argv) {
     }
     if (command == "wait-visible" && argc >= 3) {
         const bool wanted = std::atoi(argv[2]) != 0;
-        if (!WaitUntil(ParseMs(argc, argv, 3), [&] { return (IsWindowVisible(main) != 0) == wanted; }))
+        if (!WaitUntil(MsArgument(argc, argv, 3), [&] { return (IsWindowVisible(main) != 0) == wanted; }))
             return Fail(wanted ? "the main window stays hidden" : "the main window stays visible");
         return 0;
     }
@@ -590,17 +570,17 @@ int Run(int argc, char** argv) {
     }
     if (command == "menu-wait") {
         const DWORD thread = GetWindowThreadProcessId(main, nullptr);
-        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return FindPopupMenu(thread) != nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, 2), [&] { return FindPopupMenu(thread) != nullptr; }))
             return Fail("no pop-up menu appeared");
         return 0;
     }
-    if (command == "menu-choose" && argc >= 3) return DriveMenu(main, std::atoi(argv[2]), true, ParseMs(argc, argv, 3));
-    if (command == "menu-cancel") return DriveMenu(main, 0, false, ParseMs(argc, argv, 2));
+    if (command == "menu-choose" && argc >= 3) return DriveMenu(main, std::atoi(argv[2]), true, MsArgument(argc, argv, 3));
+    if (command == "menu-cancel") return DriveMenu(main, 0, false, MsArgument(argc, argv, 2));
     if (command == "menu-bar" && argc >= 3) {
         const DWORD thread = GetWindowThreadProcessId(main, nullptr);
         // What Alt+<letter> sends: the window's default handling opens that menu of the bar.
         PostMessageA(main, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(std::tolower(argv[2][0])));
-        if (!WaitUntil(ParseMs(argc, argv, 3), [&] { return FindPopupMenu(thread) != nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, 3), [&] { return FindPopupMenu(thread) != nullptr; }))
             return Fail("the menu did not open");
         return 0;
     }
@@ -608,7 +588,7 @@ int Run(int argc, char** argv) {
         const DWORD thread = GetWindowThreadProcessId(main, nullptr);
         // The window's default handling of WM_CANCELMODE ends the menu mode it is in.
         PostMessageA(main, WM_CANCELMODE, 0, 0);
-        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return FindPopupMenu(thread) == nullptr; }))
+        if (!WaitUntil(MsArgument(argc, argv, 2), [&] { return FindPopupMenu(thread) == nullptr; }))
             return Fail("the menu stayed open");
         return Send(main, WM_NULL, 0, 0) ? 0 : Fail("the window does not answer");
     }
@@ -685,7 +665,7 @@ int Run(int argc, char** argv) {
     }
     if (command == "dismiss-dialogs") {
         for (HWND window : OtherWindows(main)) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-        if (!WaitUntil(ParseMs(argc, argv, 2), [&] { return OtherWindows(main).empty(); }))
+        if (!WaitUntil(MsArgument(argc, argv, 2), [&] { return OtherWindows(main).empty(); }))
             return Fail("a window stayed open");
         return 0;
     }
