@@ -86,20 +86,46 @@ bool IsDottedQuad(const std::string& text) {
     int parts = 0;
     size_t i = 0;
     while (i <= text.size()) {
-        size_t digits = 0;
+        const size_t start = i;
         int value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 4) {
             value = value * 10 + (text[i] - '0');
-            ++digits;
             ++i;
         }
+        const size_t digits = i - start;
         if (digits == 0 || digits > 3 || value > 255) return false;
+        // "010" is 8 to a resolver and 10 to a reader: no reading of it is the safe one.
+        if (digits > 1 && text[start] == '0') return false;
         ++parts;
         if (i == text.size()) break;
         if (text[i] != '.' || parts == 4) return false;
         ++i;
     }
     return parts == 4;
+}
+
+bool IsNumericHost(const std::string& text) {
+    std::string host = text;
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    const size_t dot = host.rfind('.');
+    const std::string last = dot == std::string::npos ? host : host.substr(dot + 1);
+    if (last.empty()) return false;
+    if (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
+        for (size_t i = 2; i < last.size(); ++i) {
+            const char c = last[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        }
+        return true;
+    }
+    for (char c : last) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+bool IsVerifiableHost(const std::string& host) {
+    if (IsDottedQuad(host)) return true;
+    return !host.empty() && host[0] != '.' && !IsNumericHost(host);
 }
 
 }  // namespace plat

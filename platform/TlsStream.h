@@ -40,6 +40,12 @@ public:
     // Application data: bytes received, 0 when the peer ended the stream in order (close_notify,
     // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure.
     virtual int Receive(char* buffer, int capacity) = 0;
+    // Bounds the receives of the established stream from now on, each socket read inside a record
+    // included: each wait for the peer lasts at most waitMs, and none goes past deadlineMs from
+    // now (0: no bound). A receive that runs into the bound fails with kReceiveFailed and the
+    // system's time-out error, so a peer that drips a record byte by byte cannot hold it longer.
+    // SetDeadline(0, 0) lifts the bounds (the socket keeps its last time-out).
+    virtual void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) = 0;
     virtual ETlsFailure Failure() const = 0;
     // The system's number for the failure: a socket error, a verification result or a status.
     virtual long FailureCode() const = 0;
@@ -89,7 +95,17 @@ private:
     size_t BodyLeft = 0;
 };
 
-// True when text is a dotted-quad IPv4 address (then it is verified as an address, not a name).
+// True when text is a dotted-quad IPv4 address: four decimal numbers up to 255, none with a
+// leading zero (then it is verified as an address, not a name). A resolver reads "0177.0.0.1"
+// as octal (127.0.0.1) where a certificate check would read 177.0.0.1, so such a text is not one.
 bool IsDottedQuad(const std::string& text);
+// True when a resolver would take text for an IPv4 address rather than a name: its last label
+// (a trailing dot aside) is a number, decimal or 0x hexadecimal ("127.1", "0177.0.0.1",
+// "0x7f.0.0.1", "2130706433"). No DNS name ends in such a label. A TLS peer is only ever verified
+// for such a host when it is a dotted quad as well; any other form is refused before connecting.
+bool IsNumericHost(const std::string& text);
+// True when a stream may verify a peer for host: a dotted quad, or a name that is not numeric,
+// not empty and does not begin with a dot.
+bool IsVerifiableHost(const std::string& host);
 
 }  // namespace plat

@@ -112,6 +112,9 @@ public:
         BIO_set_data(bio, &Transport);
         SSL_set_bio(Ssl, bio, bio);
 
+        // A number the resolver may have read otherwise than the check below would: refused.
+        // So is a name with an empty first label, which OpenSSL would match against any subdomain.
+        if (!IsVerifiableHost(hostName)) return Fail(ETlsFailure::kHandshake, 0);
         SessionKey = hostName + ":" + std::to_string(port);
         SSL_set_ex_data(Ssl, SessionIndex(), &SessionKey);
         const bool address = IsDottedQuad(hostName);
@@ -190,6 +193,11 @@ public:
         const unsigned long queued = ERR_peek_last_error();
         Fail(ETlsFailure::kReceiveFailed, queued != 0 ? static_cast<long>(ERR_GET_REASON(queued)) : 0);
         return -1;
+    }
+
+    void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) override {
+        // Every read of the BIO, and so every socket read inside one SSL_read, keeps to it.
+        Transport.SetDeadline(waitMs, deadlineMs);
     }
 
     ETlsFailure Failure() const override { return Failure_; }

@@ -103,6 +103,9 @@ public:
     bool Handshake(const std::string& hostName, uint16_t, uint32_t waitMs, uint32_t deadlineMs) override {
         CCredentials& credentials = Credentials();
         if (!credentials.Valid) return Fail(ETlsFailure::kUnavailable, static_cast<long>(GetLastError()));
+        // A number the resolver may have read otherwise than the check would, or a name with an
+        // empty first label: refused unsent.
+        if (!IsVerifiableHost(hostName)) return Fail(ETlsFailure::kHandshake, 0);
         Host = hostName;
         Transport.SetDeadline(waitMs, deadlineMs);
         const bool done = RunHandshake(credentials, true) && Verify();
@@ -203,6 +206,11 @@ public:
         std::copy(Plain.data() + PlainAt, Plain.data() + PlainAt + take, buffer);
         PlainAt += take;
         return static_cast<int>(take);
+    }
+
+    void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) override {
+        // Every socket read of the record loop in Receive keeps to it.
+        Transport.SetDeadline(waitMs, deadlineMs);
     }
 
     ETlsFailure Failure() const override { return Failure_; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "platform/Socket.h"
 #include "support/ExpectedRequest.h"
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint32_t kPatientTimeoutMs = 10000;
 constexpr uint32_t kStallTimeoutMs = 400;
+constexpr uint32_t kDripTimeoutMs = 300;
 const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1";
 const char kAgent[] = "Test Agent (tests@example.invalid)";
 // Base64 of "user:pw": would show in the clear if the request went out unprotected.
@@ -113,6 +115,25 @@ TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
     EXPECT_EQ(std::string::npos, seen.Raw.find(kCredentials));
 }
 
+TEST_F(HttpsClient, ServerDrippingARecordIsCutOffAtTheDeadline) {
+    // After the handshake the server sends its reply's record one byte every 50 ms: each read of
+    // the record gets its byte well inside the 300 ms wait, and the record would take over a
+    // minute to complete. The server gives up by itself after 10 s, which would end the fetch
+    // with a record cut short: only the request's deadline (4 waits) ends it with a time-out.
+    CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("drip"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kDripTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
+    EXPECT_EQ(-1, client.Status) << client.ReplyText.size() << " bytes";
+    EXPECT_EQ("Unable to recieve. (" + std::to_string(plat::TimeoutErrorNumber()) + ")", client.ErrorText);
+    EXPECT_EQ("", client.ReplyText);
+    const CTlsConnectionRecord seen = NextConnection();
+    EXPECT_EQ(RequestFor("/nic/update?ip=1.2.3.4", "secure.test"), seen.App) << "the drip comes after the request";
+    EXPECT_EQ("left", seen.Note) << "the client stayed until the server stopped dripping";
+}
+
 struct CPortCase {
     const char* Url;
     const char* HostLine;
@@ -155,6 +176,24 @@ TEST_F(HttpsClient, AnAddressIsVerifiedAsAnAddress) {
     EXPECT_EQ(-1, other.Status);
     EXPECT_EQ("Server certificate does not match the host name.", other.ErrorMessage);
     EXPECT_EQ("", NextConnection().App);
+}
+
+// A resolver reads "0177.0.0.1" as 127.0.0.1, a certificate check would read it as 177.0.0.1:
+// an https:// host that is a number but no plain dotted quad is refused before any lookup, so
+// the address connected and the address checked are always the same.
+TEST_F(HttpsClient, AnAddressWithLeadingZerosIsRefused) {
+    const std::string port = std::to_string(Server->Port("good"));
+    const std::string hosts[] = {"0177.0.0.1", "127.000.000.001", "127.0.0.01", "127.1", "0x7f.0.0.1", "2130706433"};
+    for (const std::string& host : hosts) {
+        CRoutedSockets sockets;  // no routes: a lookup that got this far fails, and is recorded
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get("https://" + host + ":" + port + "/a", "user", "pw");
+        EXPECT_EQ("Bad host name in URL. (0)", client.ErrorText) << host;
+        EXPECT_EQ(std::vector<std::string>{}, sockets.Lookups()) << host;
+        EXPECT_EQ(std::vector<std::string>{}, sockets.Connections()) << host;
+    }
+    EXPECT_TRUE(NewConnections(0).empty()) << "a refused host reached the server";
 }
 
 TEST_F(HttpsClient, LargeReplyArrivesWhole) {
