@@ -128,4 +128,80 @@ bool IsVerifiableHost(const std::string& host) {
     return !host.empty() && host[0] != '.' && !IsNumericHost(host);
 }
 
+namespace {
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Byte for byte, ASCII letters in either case; a pattern with a NUL byte matches nothing.
+bool EqualNoCase(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] == '\0' || Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+// True when pattern is a wildcard name: "*." and then at least two labels of letters, digits and
+// inner hyphens, without empty labels (a '*' anywhere else makes the name a plain one).
+bool IsWildcardName(const std::string& pattern) {
+    if (pattern.size() < 2 || pattern[0] != '*' || pattern[1] != '.') return false;
+    size_t dots = 0;
+    bool labelStart = false;  // the '*' label has begun already
+    bool afterHyphen = false;
+    for (size_t i = 1; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '.') {
+            if (labelStart || afterHyphen) return false;
+            labelStart = true;
+            ++dots;
+        } else if (c == '-') {
+            if (labelStart) return false;
+            afterHyphen = true;
+        } else if (IsLetterOrDigit(c)) {
+            labelStart = false;
+            afterHyphen = false;
+        } else {
+            return false;
+        }
+    }
+    return !labelStart && !afterHyphen && dots >= 2;
+}
+
+}  // namespace
+
+bool CertificateNameCovers(const std::string& pattern, const std::string& host) {
+    if (host.empty()) return false;
+    if (!IsWildcardName(pattern)) {
+        return pattern.size() == host.size() && EqualNoCase(pattern.c_str(), host.c_str(), host.size());
+    }
+    // "*.rest": the host's first label stands for the '*', the rest must be equal.
+    const size_t restLength = pattern.size() - 1;
+    if (host.size() <= restLength) return false;  // the '*' stands for one character at least
+    const size_t labelLength = host.size() - restLength;
+    if (!EqualNoCase(pattern.c_str() + 1, host.c_str() + labelLength, restLength)) return false;
+    // A literal "*" label is allowed; else letters, digits and hyphens of one label only.
+    if (labelLength == 1 && host[0] == '*') return true;
+    for (size_t i = 0; i < labelLength; ++i) {
+        if (!IsLetterOrDigit(host[i]) && host[i] != '-') return false;
+    }
+    return true;
+}
+
+bool CertificateCovers(const std::vector<std::string>& dnsNames, const std::vector<std::string>& commonNames,
+                       const std::string& host) {
+    for (const std::string& name : dnsNames) {
+        if (!name.empty() && CertificateNameCovers(name, host)) return true;
+    }
+    if (!dnsNames.empty()) return false;  // DNS names present: the subject is not looked at
+    for (const std::string& name : commonNames) {
+        if (!name.empty() && CertificateNameCovers(name, host)) return true;
+    }
+    return false;
+}
+
 }  // namespace plat

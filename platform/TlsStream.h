@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Socket.h"
 
@@ -38,7 +39,8 @@ public:
     // Sends all bytes as application data: length, or -1.
     virtual int Send(const char* data, int length) = 0;
     // Application data: bytes received, 0 when the peer ended the stream in order (close_notify,
-    // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure.
+    // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure. A peer that asks
+    // for a renegotiation fails the stream: no second handshake is ever made.
     virtual int Receive(char* buffer, int capacity) = 0;
     // Bounds the receives of the established stream from now on, each socket read inside a record
     // included: each wait for the peer lasts at most waitMs, and none goes past deadlineMs from
@@ -107,5 +109,21 @@ bool IsNumericHost(const std::string& text);
 // True when a stream may verify a peer for host: a dotted quad, or a name that is not numeric,
 // not empty and does not begin with a dot.
 bool IsVerifiableHost(const std::string& host);
+
+// The name rules of the certificate check, one set on every system: those of OpenSSL's
+// X509_check_host with X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, which the POSIX stream uses natively
+// and the Windows stream applies itself (the engines' own SSL policies differ: Wine's allows
+// what Windows' does not). A name covers host when they are equal, ASCII letters in either case;
+// or when it is "*." followed by two or more labels of letters, digits and inner hyphens, and the
+// host is one more label (letters, digits, hyphens, at least one) in front of those labels. A
+// '*' anywhere else ("w*.example.com", "a.*.example.com", "*.com") is no wildcard; it covers only
+// the same text. Nothing is trimmed: "host." is not "host".
+bool CertificateNameCovers(const std::string& pattern, const std::string& host);
+// Whether a certificate's names cover host: any of its subject alternative DNS names when it has
+// at least one; only when it has none, any of its subject's common names. (OpenSSL falls back to
+// the common names exactly so, as X509_CHECK_FLAG_NEVER_CHECK_SUBJECT is not set; alternative
+// names of other kinds, such as addresses, do not count as DNS names.)
+bool CertificateCovers(const std::vector<std::string>& dnsNames, const std::vector<std::string>& commonNames,
+                       const std::string& host);
 
 }  // namespace plat

@@ -96,6 +96,70 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
     }
 }
 
+struct CCertificateCase {
+    const char* Mode;     // the server, by its certificate
+    const char* Host;     // the URL's host, routed to that server
+    const char* Message;  // the failure's message; "" for a fetch that succeeds
+};
+
+// Every certificate fault with its outcome, the same with OpenSSL and with Schannel: the chain
+// must lead to a trusted root through CAs only, the leaf be meant for servers, and the host be
+// covered by the rules of plat::CertificateCovers. A refused server gets nothing of the request.
+TEST_F(HttpsClient, CertificateCasesHaveTheSameOutcomeOnEverySystem) {
+    const CCertificateCase cases[] = {
+        {"chain", "secure.test", ""},  // leaf and intermediate sent: the chain is whole
+        {"nointer", "secure.test", "Server certificate is not trusted."},
+        {"notca", "secure.test", "Server certificate is not trusted."},
+        {"badeku", "secure.test", "Server certificate is not trusted."},
+        {"selfsigned", "secure.test", "Server certificate is not trusted."},
+        // Without alternative names the common name counts.
+        {"cnonly", "secure.test", ""},
+        {"cnonly", "www.secure.test", "Server certificate does not match the host name."},
+        // *.wild.test, w*.part.test, a.*.mid.test: one whole leftmost label only.
+        {"wild", "a.wild.test", ""},
+        {"wild", "A-1.Wild.Test", ""},
+        {"wild", "a.b.wild.test", "Server certificate does not match the host name."},
+        {"wild", "wild.test", "Server certificate does not match the host name."},
+        {"wild", "www.part.test", "Server certificate does not match the host name."},
+        {"wild", "a.b.mid.test", "Server certificate does not match the host name."},
+        // The common name *.wild.test does not count beside alternative names.
+        {"wild", "x.wild.test", ""},
+    };
+    for (const CCertificateCase& c : cases) {
+        const std::string what = std::string(c.Mode) + " for " + c.Host;
+        CRoutedSockets sockets;
+        sockets.Route(c.Host, Server->Port(c.Mode));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
+        client.Get(std::string("https://") + c.Host + "/a", "user", "pw");
+        const bool fetched = c.Message[0] == '\0';
+        EXPECT_EQ(fetched ? 1 : -1, client.Status) << what << ": " << client.ErrorText;
+        EXPECT_EQ(c.Message, fetched ? std::string() : client.ErrorMessage) << what;
+        const CTlsConnectionRecord seen = NextConnection();
+        EXPECT_EQ(c.Mode, seen.Mode) << what;
+        EXPECT_EQ(fetched ? RequestFor("/a", c.Host) : std::string(), seen.App) << what;
+    }
+}
+
+// A server that asks for a second handshake after the request gets none: the stream ends with a
+// failed receive on both systems, and the server read the client's hello exactly once.
+TEST_F(HttpsClient, RenegotiationIsRefused) {
+    CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("renegotiate"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/a", "user", "pw");
+    EXPECT_EQ(-1, client.Status) << client.ReplyText;
+    EXPECT_EQ("Unable to recieve.", client.ErrorMessage) << client.ErrorText;
+    EXPECT_FALSE(plat::IsTimeoutError(static_cast<int>(client.ErrorCode))) << client.ErrorText;
+    EXPECT_EQ("", client.ReplyText);
+    const CTlsConnectionRecord seen = NextConnection();
+    EXPECT_EQ(RequestFor("/a", "secure.test"), seen.App);
+    EXPECT_EQ("hellos=1", seen.Note) << "the client made a second handshake";
+}
+
 TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
     CRoutedSockets sockets;
     sockets.Route("secure.test", Server->Port("stall"));

@@ -15,6 +15,11 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
   http       plain HTTP, answers REPLY (the plain twin of good, for the benchmark)
   drip       TLS like good, but after the handshake and the request sends its reply's one record
             (1 KB and more) one byte every DRIP_INTERVAL s, for at most DRIP_LIMIT s, then closes
+  renegotiate TLS 1.2 like good, but after the request asks for a renegotiation (HelloRequest),
+            sends REPLY and reads on until the client closes; note: "hellos=N", the client hellos
+            it read (1: the client never renegotiated)
+  badeku chain nointer notca selfsigned cnonly wild
+            TLS like good, each with the certificate of its name (see make_test_certs.sh)
 and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
 renamed into place). The test connects to the control port and keeps that connection: when it
 closes, the server exits. Control commands, one per line:
@@ -127,11 +132,83 @@ class Conn:
         return True
 
 
+def serve_renegotiate(sock):
+    """TLS 1.2 through pyOpenSSL, which, unlike ssl, can ask the client for a renegotiation."""
+    from OpenSSL import SSL
+    ctx = SSL.Context(SSL.TLS_SERVER_METHOD)
+    ctx.set_min_proto_version(SSL.TLS1_2_VERSION)
+    ctx.set_max_proto_version(SSL.TLS1_2_VERSION)
+    ctx.use_certificate_chain_file(os.path.join(CERTDIR, "good.crt"))
+    ctx.use_privatekey_file(os.path.join(CERTDIR, "good.key"))
+    hellos = [0]
+
+    def info(conn, where, _ret):
+        if where & SSL.SSL_CB_ACCEPT_LOOP and conn.get_state_string() == b"SSLv3/TLS read client hello":
+            hellos[0] += 1
+
+    ctx.set_info_callback(info)
+    tls = SSL.Connection(ctx, None)
+    tls.set_accept_state()
+    raw, app = bytearray(), bytearray()
+
+    def flush():
+        while True:
+            try:
+                data = tls.bio_read(65536)
+            except SSL.WantReadError:
+                return
+            sock.sendall(data)
+
+    def pull():
+        data = sock.recv(65536)
+        raw.extend(data)
+        if data:
+            tls.bio_write(data)
+        return data
+
+    def step(action):
+        """Runs action until it needs no more bytes; False when the client closed."""
+        while True:
+            try:
+                result = action()
+                flush()
+                return result if result is not None else True
+            except SSL.WantReadError:
+                flush()
+                if not pull():
+                    return False
+
+    try:
+        if step(tls.do_handshake):
+            while b"\r\n\r\n" not in app:
+                data = step(lambda: tls.recv(65536))
+                if not data:
+                    break
+                app.extend(data)
+            tls.renegotiate()
+            step(tls.do_handshake)  # writes the HelloRequest
+            tls.sendall(REPLY[0])
+            flush()
+            while step(lambda: tls.recv(65536)):
+                pass
+    except (OSError, SSL.Error, socket.timeout):
+        try:
+            while pull():
+                pass
+        except (OSError, socket.timeout):
+            pass
+    return raw, app, "hellos=%d" % hellos[0]
+
+
 def serve(mode, sock, ctx):
     sock.settimeout(READ_LIMIT)
-    conn = Conn(sock, ctx if mode not in ("plain", "stall", "http") else None)
+    conn = Conn(sock, ctx if mode not in ("plain", "stall", "http", "renegotiate") else None)
     try:
-        if mode == "stall":
+        if mode == "renegotiate":
+            raw, app, conn.note = serve_renegotiate(sock)
+            conn.raw += raw
+            conn.app += app
+        elif mode == "stall":
             while conn.pull():
                 pass
         elif mode == "plain":
@@ -230,7 +307,9 @@ def main():
     ports = {}
     for mode, cert in (("good", "good"), ("unknown", "unknown"), ("wronghost", "wronghost"),
                        ("expired", "expired"), ("notyet", "notyet"), ("plain", None), ("stall", None), ("cut", "good"),
-                       ("abrupt", "good"), ("http", None), ("drip", "good")):
+                       ("abrupt", "good"), ("http", None), ("drip", "good"), ("renegotiate", None),
+                       ("badeku", "badeku"), ("chain", "chain"), ("nointer", "nointer"), ("notca", "notca"),
+                       ("selfsigned", "selfsigned"), ("cnonly", "cnonly"), ("wild", "wild")):
         ports[mode] = listen(mode, context(cert) if cert else None)
     ctl = None
     if "log" not in OPTIONS:
