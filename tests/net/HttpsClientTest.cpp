@@ -112,9 +112,10 @@ TEST_F(HttpsClient, CertificateCasesHaveTheSameOutcomeOnEverySystem) {
         {"notca", "secure.test", "Server certificate is not trusted."},
         {"badeku", "secure.test", "Server certificate is not trusted."},
         {"selfsigned", "secure.test", "Server certificate is not trusted."},
-        // Without alternative names the common name counts.
+        // Without alternative DNS names the common name counts (an address is no DNS name).
         {"cnonly", "secure.test", ""},
         {"cnonly", "www.secure.test", "Server certificate does not match the host name."},
+        {"addresscn", "secure.test", ""},
         // *.wild.test, w*.part.test, a.*.mid.test: one whole leftmost label only.
         {"wild", "a.wild.test", ""},
         {"wild", "A-1.Wild.Test", ""},

@@ -18,7 +18,7 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
   renegotiate TLS 1.2 like good, but after the request asks for a renegotiation (HelloRequest),
             sends REPLY and reads on until the client closes; note: "hellos=N", the client hellos
             it read (1: the client never renegotiated)
-  badeku chain nointer notca selfsigned cnonly wild
+  badeku chain nointer notca selfsigned cnonly addresscn wild
             TLS like good, each with the certificate of its name (see make_test_certs.sh)
 and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
 renamed into place). The test connects to the control port and keeps that connection: when it
@@ -309,7 +309,8 @@ def main():
                        ("expired", "expired"), ("notyet", "notyet"), ("plain", None), ("stall", None), ("cut", "good"),
                        ("abrupt", "good"), ("http", None), ("drip", "good"), ("renegotiate", None),
                        ("badeku", "badeku"), ("chain", "chain"), ("nointer", "nointer"), ("notca", "notca"),
-                       ("selfsigned", "selfsigned"), ("cnonly", "cnonly"), ("wild", "wild")):
+                       ("selfsigned", "selfsigned"), ("cnonly", "cnonly"), ("addresscn", "addresscn"),
+                       ("wild", "wild")):
         ports[mode] = listen(mode, context(cert) if cert else None)
     ctl = None
     if "log" not in OPTIONS:
