@@ -192,6 +192,44 @@ bool CertificateNameCovers(const std::string& pattern, const std::string& host) 
     return true;
 }
 
+namespace {
+
+// One DER header at der[at]: its tag and its content's length, which must fit before end.
+bool ReadHeader(const unsigned char* der, size_t end, size_t& at, unsigned char& tag, size_t& length) {
+    if (at >= end || end - at < 2) return false;
+    tag = der[at++];
+    const unsigned char first = der[at++];
+    if (first < 0x80) {
+        length = first;
+    } else {
+        const size_t count = first & 0x7F;
+        if (count == 0 || count > 3) return false;  // no extension is that long
+        length = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (at >= end) return false;
+            length = (length << 8) | der[at++];
+        }
+    }
+    return length <= end - at;
+}
+
+}  // namespace
+
+bool ReadDnsNames(const unsigned char* der, size_t size, std::vector<std::string>& names) {
+    constexpr unsigned char kSequence = 0x30;
+    constexpr unsigned char kDnsName = 0x82;  // [2] IMPLICIT IA5String
+    size_t at = 0;
+    unsigned char tag = 0;
+    size_t length = 0;
+    if (der == nullptr || !ReadHeader(der, size, at, tag, length) || tag != kSequence || at + length != size) return false;
+    while (at < size) {
+        if (!ReadHeader(der, size, at, tag, length)) return false;
+        if (tag == kDnsName) names.emplace_back(reinterpret_cast<const char*>(der + at), length);
+        at += length;
+    }
+    return true;
+}
+
 bool CertificateCovers(const std::vector<std::string>& dnsNames, const std::vector<std::string>& commonNames,
                        const std::string& host) {
     for (const std::string& name : dnsNames) {

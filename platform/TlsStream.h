@@ -125,5 +125,9 @@ bool CertificateNameCovers(const std::string& pattern, const std::string& host);
 // names of other kinds, such as addresses, do not count as DNS names.)
 bool CertificateCovers(const std::vector<std::string>& dnsNames, const std::vector<std::string>& commonNames,
                        const std::string& host);
+// The DNS names (byte for byte, a NUL inside one kept) of a subject alternative name extension's
+// value, DER-encoded GeneralNames, appended to names in their order; false when the encoding is
+// broken (names then holds what was read before the fault).
+bool ReadDnsNames(const unsigned char* der, size_t size, std::vector<std::string>& names);
 
 }  // namespace plat

@@ -102,28 +102,15 @@ std::string Utf8(const wchar_t* text, size_t length) {
     return narrow;
 }
 
-// The certificate's subject alternative DNS names. A name that cannot be read whole stays in the
-// list as an empty text: it still keeps the common names out of the check, as OpenSSL has it.
+// The certificate's subject alternative DNS names, read from the extension's bytes (a decoded
+// name would end at a NUL inside it). Unreadable names count as one name that matches nothing:
+// they still keep the common names out of the check.
 std::vector<std::string> DnsNames(PCCERT_CONTEXT certificate) {
     std::vector<std::string> found;
     const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension,
                                                         certificate->pCertInfo->rgExtension);
     if (extension == nullptr) return found;
-    CERT_ALT_NAME_INFO* names = nullptr;
-    DWORD size = 0;
-    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
-                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
-        // Unreadable names: no DNS name can match, and the subject is not asked instead.
-        found.emplace_back();
-        return found;
-    }
-    for (DWORD i = 0; i < names->cAltEntry; ++i) {
-        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-        if (entry.dwAltNameChoice != CERT_ALT_NAME_DNS_NAME) continue;
-        const wchar_t* name = entry.pwszDNSName != nullptr ? entry.pwszDNSName : L"";
-        found.push_back(Utf8(name, wcslen(name)));
-    }
-    LocalFree(names);
+    if (!ReadDnsNames(extension->Value.pbData, extension->Value.cbData, found)) found.assign(1, std::string());
     return found;
 }
 
@@ -242,7 +229,10 @@ public:
                     if (status == SEC_I_CONTEXT_EXPIRED) Ended = true;  // the peer's close_notify
                     if (status == SEC_I_RENEGOTIATE) {
                         // A peer that asks for a second handshake loses the stream, as with
-                        // OpenSSL: nothing of it is answered, and nothing more is read.
+                        // OpenSSL: nothing of it is answered, and nothing more is read. Schannel
+                        // has no credential flag that refuses it; Wine's, on GnuTLS, reports the
+                        // HelloRequest the same way and, like Windows', makes no second handshake
+                        // unless InitializeSecurityContext is called again.
                         Fail(ETlsFailure::kReceiveFailed, status);
                         Established = false;
                         Plain.clear();
@@ -396,8 +386,9 @@ private:
         extra.dwAuthType = AUTHTYPE_SERVER;
         extra.pwszServerName = &serverName[0];
         // Names are matched below by the rules of CertificateCovers, the same on every system (the
-        // engines' SSL policies differ: Wine's takes partial wildcards that Windows refuses), and
-        // an address against the certificate's address entries, never as a name.
+        // engines' SSL policies differ: Wine's, for one, ignores the common name of a certificate
+        // whose one alternative name is an address), and an address against the certificate's
+        // address entries, never as a name.
         extra.fdwChecks = kLeaveNameCheck;
         const bool address = IsDottedQuad(Host);
         CERT_CHAIN_POLICY_PARA policy{};

@@ -4,6 +4,7 @@
 // certificate built with the case's names, so the two systems cannot drift apart. Test thread.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,72 @@ TEST(CertificateNames, ANameWithANulByteCoversNothing) {
     EXPECT_FALSE(plat::CertificateNameCovers("secure.test", ""));
 }
 
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+// A DER header with its content: tag, length (short or long form), content.
+std::string Der(int tag, const std::string& content) {
+    std::string header(1, static_cast<char>(tag));
+    const size_t n = content.size();
+    if (n < 0x80) {
+        header += static_cast<char>(n);
+    } else if (n < 0x100) {
+        header += Bytes({0x81, static_cast<int>(n)});
+    } else {
+        header += Bytes({0x82, static_cast<int>(n >> 8), static_cast<int>(n & 0xFF)});
+    }
+    return header + content;
+}
+
+struct CDerCase {
+    const char* Name;
+    std::string Der;
+    bool Readable;
+    std::vector<std::string> Names;
+};
+
+// The Windows stream reads the DNS names from the extension's own bytes: every entry kind is
+// stepped over by its length, a NUL inside a name stays in it, and a broken encoding counts as
+// unreadable.
+TEST(CertificateNames, DnsNamesAreReadFromTheExtensionBytes) {
+    const std::string longName = std::string(200, 'a') + ".test";
+    const std::string nulName("secure.test\0.evil.test", 22);
+    const std::string address = Der(0x87, Bytes({127, 0, 0, 1}));
+    const std::string email = Der(0x81, "user@secure.test");
+    const std::string directory = Der(0xA4, Der(0x30, Der(0x31, Der(0x30, Bytes({0x06, 0x03, 0x55, 0x04, 0x03}) +
+                                                                      Der(0x0C, "secure.test")))));
+    const CDerCase cases[] = {
+        {"one name", Der(0x30, Der(0x82, "secure.test")), true, {"secure.test"}},
+        {"none", Der(0x30, ""), true, {}},
+        {"other kinds around names", Der(0x30, address + Der(0x82, "a.test") + email + directory + Der(0x82, "*.b.test")),
+         true, {"a.test", "*.b.test"}},
+        {"an address only", Der(0x30, address), true, {}},
+        {"an empty name", Der(0x30, Der(0x82, "")), true, {""}},
+        {"a NUL inside", Der(0x30, Der(0x82, nulName)), true, {nulName}},
+        {"long lengths", Der(0x30, Der(0x82, longName) + Der(0x82, std::string(300, 'b'))), true,
+         {longName, std::string(300, 'b')}},
+        {"no sequence", Der(0x31, Der(0x82, "secure.test")), false, {}},
+        {"bytes after the sequence", Der(0x30, Der(0x82, "secure.test")) + "x", false, {}},
+        {"a name past the end", Bytes({0x30, 0x05, 0x82, 0x0B}) + "sec", false, {}},
+        {"a sequence past the end", Bytes({0x30, 0x20, 0x82, 0x01, 'a'}), false, {}},
+        {"a cut header", Bytes({0x30, 0x01, 0x82}), false, {}},
+        {"a length of length 0", Bytes({0x30, 0x80}), false, {}},
+        {"nothing", "", false, {}},
+    };
+    for (const CDerCase& c : cases) {
+        std::vector<std::string> names;
+        const bool readable =
+            plat::ReadDnsNames(reinterpret_cast<const unsigned char*>(c.Der.data()), c.Der.size(), names);
+        EXPECT_EQ(c.Readable, readable) << c.Name;
+        if (c.Readable) EXPECT_EQ(c.Names, names) << c.Name;
+    }
+    // A NUL inside a name keeps it from covering the name before the NUL.
+    EXPECT_FALSE(plat::CertificateCovers({nulName}, {"secure.test"}, "secure.test"));
+}
+
 #ifndef _WIN32
 // A certificate with exactly the case's names; no key, no signature: only names are checked.
 X509* CertificateWith(const CNameCase& c) {
@@ -130,6 +197,23 @@ TEST(CertificateNames, OpenSslAppliesTheSameRules) {
         const int rc = X509_check_host(certificate, c.Host, 0, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr);
         X509_free(certificate);
         EXPECT_EQ(c.Covered ? 1 : 0, rc) << Describe(c);
+    }
+}
+
+// What OpenSSL encodes as a certificate's alternative names, the reader gives back name for name.
+TEST(CertificateNames, DnsNamesOfOpenSslsEncoding) {
+    for (const CNameCase& c : kCases) {
+        X509* certificate = CertificateWith(c);
+        const int index = X509_get_ext_by_NID(certificate, NID_subject_alt_name, -1);
+        std::vector<std::string> names;
+        if (index >= 0) {
+            const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(X509_get_ext(certificate, index));
+            EXPECT_TRUE(plat::ReadDnsNames(ASN1_STRING_get0_data(value), static_cast<size_t>(ASN1_STRING_length(value)),
+                                           names))
+                << Describe(c);
+        }
+        X509_free(certificate);
+        EXPECT_EQ(Split(c.DnsNames), names) << Describe(c);
     }
 }
 #endif
