@@ -112,8 +112,8 @@ bool IsVerifiableHost(const std::string& host);
 
 // The name rules of the certificate check, one set on every system: those of OpenSSL's
 // X509_check_host with X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, which the POSIX stream uses natively
-// and the Windows stream applies itself (the engines' own SSL policies differ: Wine's allows
-// what Windows' does not). A name covers host when they are equal, ASCII letters in either case;
+// and the Windows stream applies itself (an engine's own SSL policy may differ: Wine's ignores
+// the common name of a certificate whose one alternative name is an address). A name covers host when they are equal, ASCII letters in either case;
 // or when it is "*." followed by two or more labels of letters, digits and inner hyphens, and the
 // host is one more label (letters, digits, hyphens, at least one) in front of those labels. A
 // '*' anywhere else ("w*.example.com", "a.*.example.com", "*.com") is no wildcard; it covers only
