@@ -11,7 +11,8 @@
 #   chain      the same names as good, issued by the intermediate CA "inter" (itself by ca); its
 #              .crt holds the intermediate after the leaf, as a server sends them
 #   nointer    the leaf of chain alone: the intermediate is missing
-#   notca      the same names as good, issued by "notca", an intermediate by ca that is no CA
+#   notca      the same names as good, issued by "notcainter", an intermediate by ca that is no
+#              CA; its .crt holds that intermediate after the leaf
 #   selfsigned the same names as good, signed by its own key
 #   cnonly     only a common name, secure.test, no alternative names; issued by ca
 #   addresscn  the common name secure.test and the one alternative name 127.0.0.1; issued by ca
