@@ -95,26 +95,25 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
     }
 }
 
-// Routed sockets that keep, for every receive, the wait in force and how it ended. One thread.
-class CReceiveLogSockets : public CRoutedSockets {
-public:
-    bool SetReceiveTimeout(plat::SocketHandle s, uint32_t ms) override {
-        Wait = ms;
-        return CRoutedSockets::SetReceiveTimeout(s, ms);
-    }
-    int Receive(plat::SocketHandle s, char* buffer, int capacity) override {
-        const int n = CRoutedSockets::Receive(s, buffer, capacity);
-        const bool timedOut = n < 0 && plat::IsTimeoutError(CRoutedSockets::LastError());
-        Log.push_back(std::to_string(Wait) + (n < 0 ? (timedOut ? " timed out" : " failed") : " " + std::to_string(n)));
-        return n;
-    }
-    std::vector<std::string> Log;  // "400 timed out", "400 517", "400 0"
-
-private:
-    uint32_t Wait = 0;
-};
-
 TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
+    // Routed sockets that keep, for every receive, the wait in force and how it ended. One thread.
+    class CReceiveLogSockets : public CRoutedSockets {
+    public:
+        bool SetReceiveTimeout(plat::SocketHandle s, uint32_t ms) override {
+            Wait = ms;
+            return CRoutedSockets::SetReceiveTimeout(s, ms);
+        }
+        int Receive(plat::SocketHandle s, char* buffer, int capacity) override {
+            const int n = CRoutedSockets::Receive(s, buffer, capacity);
+            const bool timedOut = n < 0 && plat::IsTimeoutError(CRoutedSockets::LastError());
+            Log.push_back(std::to_string(Wait) + (n < 0 ? (timedOut ? " timed out" : " failed") : " " + std::to_string(n)));
+            return n;
+        }
+        std::vector<std::string> Log;  // "400 timed out", "400 517", "400 0"
+
+    private:
+        uint32_t Wait = 0;
+    };
     CReceiveLogSockets sockets;
     sockets.Route("secure.test", Server->Port("stall"));
     CHttpTextClient client(sockets);
