@@ -2,7 +2,9 @@
 // aside, appending text.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -83,6 +85,24 @@ TEST(Files, DurableWriteMakesANewOwnerOnlyFile) {
         EXPECT_EQ("secret", ReadBytes(temp)) << c.Name;
         ::chmod(elsewhere.c_str(), 0600);
         EXPECT_EQ("other", ReadBytes(elsewhere)) << c.Name;
+    }
+}
+#else
+// A file left hidden or read-only by someone under the temporary name is replaced by a plain new
+// one (writing over a hidden file with plain attributes is refused, which made every save fail).
+TEST(Files, DurableWriteMakesANewPlainFile) {
+    const DWORD attributes[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_READONLY,
+                                FILE_ATTRIBUTE_ARCHIVE};
+    for (const DWORD stale : attributes) {
+        CScratchDir dir;
+        const std::string temp = dir.Path() + "Ulmeta.dat.tmp";
+        ASSERT_TRUE(WriteBytes(temp, "stale"));
+        ASSERT_TRUE(SetFileAttributesA(temp.c_str(), stale)) << stale;
+        ASSERT_TRUE(plat::WriteFileDurably(temp, "secret")) << stale;
+        EXPECT_EQ("secret", ReadBytes(temp)) << stale;
+        const DWORD now = GetFileAttributesA(temp.c_str());
+        EXPECT_EQ(0u, now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY))
+            << stale << ": " << now;
     }
 }
 #endif
