@@ -4,6 +4,9 @@
 // commands that change something refuse while one holds the lock.
 #include "app/posix/SetupMain.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -98,7 +101,17 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
     if (outcome.Changed) {
         // A setup counts as the first run's options: a later quick run is not held back.
         if (command == "option") settings.Record.FirstRun = 0;
-        if (!file.SaveSettings(settings, accounts)) {
+        // The options and the accounts file are replaced one after the other: a signal meanwhile
+        // waits until both are, so that a stopped command leaves the old setup or the new one.
+        sigset_t stopSignals;
+        sigset_t previous;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        const bool saved = file.SaveSettings(settings, accounts);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (!saved) {
             std::fprintf(stderr, "ulmeta: cannot write %s\n", file.SavePath().c_str());
             return 1;
         }
