@@ -31,7 +31,7 @@ uint32_t ParseDottedQuad(const std::string& text) {
     return address;
 }
 
-bool IsDottedQuad(const std::string& text) {
+bool IsDecimalDottedQuad(const std::string& text) {
     const std::string s = plat::TrimBlanks(text);
     int fields = 0;
     size_t at = 0;

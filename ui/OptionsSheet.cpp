@@ -255,7 +255,7 @@ bool COfflinePage::KillActive() {
     const std::string text = Trimmed(View->GetText(kCtlOfflineIp));
     // Any address is accepted, 0.0.0.0 (the default) too; what reads as no address at all would
     // have the offline pass publish 0.0.0.0 without the user asking for it.
-    if (ParseDottedQuad(text) == 0 && !IsDottedQuad(text)) return Refuse(kOfflineIpText, kCtlOfflineIp);
+    if (ParseDottedQuad(text) == 0 && !IsDecimalDottedQuad(text)) return Refuse(kOfflineIpText, kCtlOfflineIp);
     return true;
 }
 

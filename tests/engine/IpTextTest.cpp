@@ -83,7 +83,7 @@ TEST(TextBetween, Cases) {
         EXPECT_EQ(c.result, TextBetween(c.text, c.start, c.end)) << c.text << " / " << c.start << " / " << c.end;
 }
 
-TEST(IsDottedQuad, OnlyFourFieldsOfDigitsBelow256) {
+TEST(IsDecimalDottedQuad, OnlyFourFieldsOfDigitsBelow256) {
     const struct {
         std::string text;
         bool strict;
@@ -108,5 +108,5 @@ TEST(IsDottedQuad, OnlyFourFieldsOfDigitsBelow256) {
         {"", false},
         {std::string("0.0\0.0.0", 8), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.strict, IsDottedQuad(c.text)) << "'" << c.text << "'";
+    for (const auto& c : cases) EXPECT_EQ(c.strict, IsDecimalDottedQuad(c.text)) << "'" << c.text << "'";
 }
