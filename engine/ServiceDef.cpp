@@ -10,6 +10,7 @@ const char* const kCustomSuffix = " <-- Custom";
 void CServiceDef::Reset() {
     Name.clear();
     UrlTemplate.clear();
+    UpdateHost.clear();
     OwnHostName = 0;
     ServesHttps = 0;
     Id = 0;
@@ -48,10 +49,10 @@ std::string CServiceDef::ExpandTemplate(const std::string& user, const std::stri
     // inside "%HOSTEND%".
     url = plat::ReplaceAll(std::move(url), "%UID%", UrlEscape(user));
     url = plat::ReplaceAll(std::move(url), "%PASS%", UrlEscape(password));
-    url = plat::ReplaceAll(std::move(url), "%NEUID%", user);
-    url = plat::ReplaceAll(std::move(url), "%NEPASS%", password);
+    url = plat::ReplaceAll(std::move(url), "%NEUID%", EscapeUrlStructure(user));
+    url = plat::ReplaceAll(std::move(url), "%NEPASS%", EscapeUrlStructure(password));
     url = plat::ReplaceAll(std::move(url), "%IP%", address);
-    url = plat::ReplaceAll(std::move(url), "%HOST%", host);
+    url = plat::ReplaceAll(std::move(url), "%HOST%", EscapeUrlStructure(host));
     url = plat::ReplaceAll(std::move(url), "%HOSTEND%", suffix);
     url = plat::ReplaceAll(std::move(url), "%OSTEND%", suffix.empty() ? std::string() : suffix.substr(1));
     return url;

@@ -35,6 +35,34 @@ std::string UrlEscape(const std::string& text) {
     return out;
 }
 
+std::string EscapeUrlStructure(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || std::strchr("@/?#% ", c) != nullptr) {
+            out += '%';
+            out += plat::HexDigit(byte >> 4);
+            out += plat::HexDigit(byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string TemplateHost(const std::string& urlTemplate) {
+    const size_t scheme = urlTemplate.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = urlTemplate.find_first_of("/?#", start);
+    std::string host = urlTemplate.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) host.erase(0, at + 1);
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos) host.erase(colon);
+    return host;
+}
+
 std::string UrlUnescape(const std::string& text) {
     std::string out;
     out.reserve(text.size());

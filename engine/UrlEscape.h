@@ -9,6 +9,16 @@ std::string UrlEscape(const std::string& text);
 // two-character hex escape. Never reads past the end: a cut escape uses what is there.
 std::string UrlUnescape(const std::string& text);
 
+// The value with every character that would change a URL's structure around it written as "%XX"
+// (upper-case hex): "@", "/", "?", "#", "%", the blank and the control characters. Everything
+// else is kept as it is, so an ordinary value is inserted unchanged.
+std::string EscapeUrlStructure(const std::string& text);
+
+// The host a URL or URL template names in its authority: after "://" (or from the start), up to
+// the first "/", "?" or "#", behind the last "@" and before a ":" port. Placeholders are kept as
+// they are, so a template whose host is a placeholder names no fixed host.
+std::string TemplateHost(const std::string& urlTemplate);
+
 struct CUrlParts {
     std::string Host;
     std::string Path;

@@ -119,3 +119,46 @@ TEST(SplitUrl, JoinedAgainGivesTheUrlWithoutItsUserPart) {
         EXPECT_EQ(c.joined, "http://" + parts.Host + parts.Path) << c.url;
     }
 }
+
+TEST(EscapeUrlStructure, EscapesExactlyWhatChangesAUrlsStructure) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool structural = b < 0x20 || b == 0x7F || c == '@' || c == '/' || c == '?' || c == '#' || c == '%' ||
+                                c == ' ';
+        EXPECT_EQ(structural ? "%" + Hex2(b) : std::string(1, c), EscapeUrlStructure(std::string(1, c))) << b;
+    }
+    const struct {
+        const char* Value;
+        const char* Escaped;
+    } cases[] = {
+        {"joe", "joe"},
+        {"Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()"},  // ordinary values stay as typed
+        {"bob@example.com", "bob%40example.com"},
+        {"a b", "a%20b"},
+        {"50%off", "50%25off"},
+        {"x\r\nHost: evil", "x%0D%0AHost:%20evil"},
+        {"../../admin?x#y", "..%2F..%2Fadmin%3Fx%23y"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Escaped, EscapeUrlStructure(c.Value)) << c.Value;
+}
+
+TEST(TemplateHost, IsTheHostOfTheAuthority) {
+    const struct {
+        const char* Url;
+        const char* Host;
+    } cases[] = {
+        {"http://%UID%:%PASS%@members.example.net/bin/u?ip=%IP%", "members.example.net"},
+        {"http://%UID%%2Edyn%2Enet:%PASS%@www.dyn.net/pr/u.cgi?ip=%IP%", "www.dyn.net"},
+        {"http://update.example.net/update.php/%NEUID%/%NEPASS%/%HOST%%HOSTEND%/%IP%/", "update.example.net"},
+        {"http://cgi.example.com/x.html?Email=%NEUID%&Key=%NEPASS%", "cgi.example.com"},
+        {"https://u:p@Secure.Example.org:8443/x", "Secure.Example.org"},
+        {"http://host.example", "host.example"},
+        {"http://host.example?a=b@c", "host.example"},
+        {"http://host.example#a@b", "host.example"},
+        {"host.example/x", "host.example"},
+        {"http://%HOST%/update", "%HOST%"},  // a placeholder names no fixed host
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Host, TemplateHost(c.Url)) << c.Url;
+}
