@@ -42,9 +42,9 @@ public:
     // True when any marker occurs anywhere in the (upper-cased) reply: the update is confirmed.
     bool CheckReply(const std::string& reply) const;
     // The update URL of an account: the template with its placeholders replaced in their fixed order.
-    // The values that go into the path or query as typed (%NEUID%, %NEPASS%, %HOST%) have their
-    // URL-structure characters escaped (EscapeUrlStructure), so no value can move the request to
-    // another host, path or query.
+    // The values that go into the path or query as typed (%NEUID%, %NEPASS%, %HOST%) have the
+    // characters escaped that would change the URL's structure where they land (EscapeUrlStructure),
+    // so no value can move the request to another host, path or query.
     std::string ExpandTemplate(const std::string& user, const std::string& password,
                                const std::string& address, const std::string& host,
                                int suffixPosition) const;

@@ -35,12 +35,13 @@ std::string UrlEscape(const std::string& text) {
     return out;
 }
 
-std::string EscapeUrlStructure(const std::string& text) {
+std::string EscapeUrlStructure(const std::string& text, bool inQuery) {
+    const char* const structural = inQuery ? "#% " : "@/?#% ";
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || std::strchr("@/?#% ", c) != nullptr) {
+        if (byte < 0x20 || byte == 0x7F || (c != '\0' && std::strchr(structural, c) != nullptr)) {
             out += '%';
             out += plat::HexDigit(byte >> 4);
             out += plat::HexDigit(byte);

@@ -9,10 +9,12 @@ std::string UrlEscape(const std::string& text);
 // two-character hex escape. Never reads past the end: a cut escape uses what is there.
 std::string UrlUnescape(const std::string& text);
 
-// The value with every character that would change a URL's structure around it written as "%XX"
-// (upper-case hex): "@", "/", "?", "#", "%", the blank and the control characters. Everything
-// else is kept as it is, so an ordinary value is inserted unchanged.
-std::string EscapeUrlStructure(const std::string& text);
+// The value with every character that would change the structure of the URL around it written as
+// "%XX" (upper-case hex). Before the query (inQuery false) these are "@", "/", "?", "#", "%", the
+// blank and the control characters; inside the query "@", "/" and "?" are data and stay (an e-mail
+// address in a query is sent as typed), the rest are escaped. Everything else is kept, so an
+// ordinary value is inserted unchanged.
+std::string EscapeUrlStructure(const std::string& text, bool inQuery);
 
 // The host a URL or URL template names in its authority: after "://" (or from the start), up to
 // the first "/", "?" or "#", behind the last "@" and before a ":" port. Placeholders are kept as

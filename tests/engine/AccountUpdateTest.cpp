@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/AccountUpdate.h"
+#include "platform/PlainText.h"
 #include "support/FakePassHost.h"
 #include "support/FakeProvider.h"
 #include "support/KnownTime.h"
@@ -271,15 +272,17 @@ std::string BasicCredentials(const std::string& line) {
 enum EField { kUserField, kPasswordField, kHostField };
 
 // Where a row's template puts a field: in the Basic credentials, in the path or query, or nowhere.
-enum EPlace { kNowhere, kCredentials, kRequestLine };
+enum EPlace { kNowhere, kCredentials, kPath, kQuery };
 
 EPlace PlaceOf(const CServiceDef& service, EField field) {
     const std::string& t = service.UrlTemplate;
     const char* const basic[] = {"%UID%", "%PASS%", nullptr};
     const char* const typed[] = {"%NEUID%", "%NEPASS%", "%HOST%"};
     if (basic[field] != nullptr && t.find(basic[field]) != std::string::npos) return kCredentials;
-    if (t.find(typed[field]) != std::string::npos) return kRequestLine;
-    return kNowhere;
+    const size_t at = t.find(typed[field]);
+    if (at == std::string::npos) return kNowhere;
+    const size_t query = t.find('?');
+    return query != std::string::npos && at > query ? kQuery : kPath;
 }
 
 }  // namespace
@@ -289,65 +292,68 @@ EPlace PlaceOf(const CServiceDef& service, EField field) {
 TEST(AccountUpdate, HostileValuesStayInTheirPlaceOnEveryRow) {
     const struct {
         const char* Value;
-        const char* InRequestLine;  // how it must read in a path or query
+        const char* InPath;   // how it must read in the path
+        const char* InQuery;  // how it must read in the query
     } values[] = {
-        {"bob@example.com", "bob%40example.com"},
-        {"x:y@evil.example:81/", "x:y%40evil.example:81%2F"},
-        {"evil.example/steal", "evil.example%2Fsteal"},
-        {"a?ip=6.6.6.6", "a%3Fip=6.6.6.6"},
-        {"a#fragment", "a%23fragment"},
-        {"50%40off", "50%2540off"},
-        {"pa ss", "pa%20ss"},
-        {"a\r\nHost: evil.example", "a%0D%0AHost:%20evil.example"},
-        {"t\tab", "t%09ab"},
+        {"bob@example.com", "bob%40example.com", "bob@example.com"},
+        {"x:y@evil.example:81/", "x:y%40evil.example:81%2F", "x:y@evil.example:81/"},
+        {"evil.example/steal", "evil.example%2Fsteal", "evil.example/steal"},
+        {"a?ip=6.6.6.6", "a%3Fip=6.6.6.6", "a?ip=6.6.6.6"},
+        {"a#fragment", "a%23fragment", "a%23fragment"},
+        {"50%40off", "50%2540off", "50%2540off"},
+        {"pa ss", "pa%20ss", "pa%20ss"},
+        {"a\r\nHost: evil.example", "a%0D%0AHost:%20evil.example", "a%0D%0AHost:%20evil.example"},
+        {"t\tab", "t%09ab", "t%09ab"},
     };
+    // Values that stand out, so each one's place in the request line can be found.
+    const char* const benign[] = {"UUSER", "PPASS", "HHOST"};
     const char* const fieldNames[] = {"user", "password", "host"};
     const CServiceTable table = BuildServiceTable();
+    const auto run = [](const CAccount& account, const CServiceDef& service, const std::string& label,
+                        std::string& requestLine, std::string& credentials) {
+        CUpdateFixture f(account);
+        f.Provider.AnswerOthers("HTTP/1.0 200 OK\r\n\r\n" + service.ReplyMarkers.at(0));
+        CPassTotals totals;
+        UpdateAccount(f.Context, 0, totals);
+        // One connection, to the row's own host, which the request names.
+        EXPECT_EQ(std::vector<std::string>{service.UpdateHost + ":80"}, f.Sockets.Connections()) << label;
+        const std::vector<std::string> requests = f.Provider.Requests();
+        ASSERT_EQ(1u, requests.size()) << label;
+        EXPECT_EQ("Host: " + service.UpdateHost, CFakeProvider::HeaderLine(requests[0], "Host")) << label;
+        EXPECT_EQ(kStatusUpToDate, f.Account().StatusCode) << label << ": " << f.Account().StatusText;
+        requestLine = CFakeProvider::RequestLine(requests[0]);
+        credentials = BasicCredentials(CFakeProvider::HeaderLine(requests[0], "Authorization"));
+    };
     for (const CServiceDef& service : table) {
+        CAccount plain = MakeAccount(service.Id);
+        plain.UserName = benign[kUserField];
+        plain.Password = benign[kPasswordField];
+        plain.HostName = benign[kHostField];
+        std::string plainLine, plainCredentials;
+        run(plain, service, "row " + std::to_string(service.Id), plainLine, plainCredentials);
         for (const EField field : {kUserField, kPasswordField, kHostField}) {
             const EPlace place = PlaceOf(service, field);
             for (const auto& v : values) {
                 const std::string label = "row " + std::to_string(service.Id) + ", " + fieldNames[field] + " \"" +
                                           v.Value + "\"";
-                CAccount account = MakeAccount(service.Id);
+                CAccount account = plain;
                 std::string& target = field == kUserField       ? account.UserName
                                       : field == kPasswordField ? account.Password
                                                                 : account.HostName;
                 target = v.Value;
-                CUpdateFixture f(account);
-                f.Provider.AnswerOthers("HTTP/1.0 200 OK\r\n\r\n" + service.ReplyMarkers.at(0));
-                CPassTotals totals;
-                UpdateAccount(f.Context, 0, totals);
-
-                // One connection, to the row's own host, which the request names.
-                EXPECT_EQ(std::vector<std::string>{service.UpdateHost + ":80"}, f.Sockets.Connections()) << label;
-                const std::vector<std::string> requests = f.Provider.Requests();
-                ASSERT_EQ(1u, requests.size()) << label;
-                EXPECT_EQ("Host: " + service.UpdateHost, CFakeProvider::HeaderLine(requests[0], "Host")) << label;
-                EXPECT_EQ(kStatusUpToDate, f.Account().StatusCode) << label << ": " << f.Account().StatusText;
-
-                // The request line is one line of three words and holds the value only escaped.
-                const std::string line = CFakeProvider::RequestLine(requests[0]);
-                EXPECT_EQ(0u, line.rfind("GET /", 0)) << label << ": " << line;
-                EXPECT_EQ(2, std::count(line.begin(), line.end(), ' ')) << label << ": " << line;
-                EXPECT_EQ(std::string::npos, line.find_first_of("#\r\n\t")) << label << ": " << line;
-                const size_t raw = line.find(v.Value);
-                EXPECT_EQ(std::string::npos, raw) << label << ": " << line;
-                if (place == kRequestLine) {
-                    EXPECT_NE(std::string::npos, line.find(v.InRequestLine)) << label << ": " << line;
-                    const long templateMarks = service.UrlTemplate.find('?') == std::string::npos ? 0 : 1;
-                    EXPECT_EQ(templateMarks, std::count(line.begin(), line.end(), '?'))
-                        << "only the template's own query mark: " << label << ": " << line;
-                }
-                // Basic credentials carry the typed text unchanged.
-                const std::string credentials =
-                    BasicCredentials(CFakeProvider::HeaderLine(requests[0], "Authorization"));
-                if (place == kCredentials) {
-                    const std::string& user = f.Account().UserName;
-                    const std::string wantUser =
-                        service.Id == 2 ? user + service.HostSuffixes.at(0) : user;  // row 2 adds its domain
-                    EXPECT_EQ(wantUser + ":" + f.Account().Password, credentials) << label;
-                }
+                std::string line, credentials;
+                run(account, service, label, line, credentials);
+                // The request line is the plain one with the value, escaped for its place, in the
+                // plain value's place: nothing else of it changed.
+                std::string want = plainLine;
+                if (place == kPath || place == kQuery)
+                    want = plat::ReplaceAll(want, benign[field], place == kPath ? v.InPath : v.InQuery);
+                EXPECT_EQ(want, line) << label;
+                // Basic credentials carry the typed text unchanged (row 2 adds its domain to the user).
+                if (place == kCredentials)
+                    EXPECT_EQ(plat::ReplaceAll(plainCredentials, benign[field], v.Value), credentials) << label;
+                else
+                    EXPECT_EQ(plainCredentials, credentials) << label;
             }
         }
     }

@@ -236,6 +236,11 @@ TEST(ServiceDef, ExpandTemplateOrderRules) {
         {"u=%NEUID%&p=%NEPASS%&h=%HOST%", "a.b-c_d", "x!$&'()*+,;=:~", "h.example", 0,
          "u=a.b-c_d&p=x!$&'()*+,;=:~&h=h.example"},
         {"/%NEUID%/%NEPASS%/%HOST%/", "u/..", "p?q#r", "h@evil.example", 0, "/u%2F../p%3Fq%23r/h%40evil.example/"},
+        // Behind the query's "?", "@", "/" and "?" are data: an e-mail address goes as typed.
+        {"/p/%NEUID%?m=%NEUID%&k=%NEPASS%&h=%HOST%", "bob@example.com", "a/b?c#d e", "h", 0,
+         "/p/bob%40example.com?m=bob@example.com&k=a/b?c%23d%20e&h=h"},
+        {"http://%UID%:%PASS%@x.example/%NEUID%?q=%NEUID%", "a?b", "p?w", "h", 0,
+         "http://a%3Fb:p%3Fw@x.example/a%3Fb?q=a?b"},
         // A user name "%IP%" reaches neither form as a placeholder: its "%" is escaped in both.
         {"u=%NEUID%", "%IP%", "p", "h", 0, "u=%25IP%25"},
         {"u=%UID%", "%IP%", "p", "h", 0, "u=%25IP%25"},

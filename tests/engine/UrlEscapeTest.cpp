@@ -120,27 +120,34 @@ TEST(SplitUrl, JoinedAgainGivesTheUrlWithoutItsUserPart) {
     }
 }
 
-TEST(EscapeUrlStructure, EscapesExactlyWhatChangesAUrlsStructure) {
+TEST(EscapeUrlStructure, EscapesExactlyWhatChangesAUrlsStructureWhereTheValueLands) {
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        const bool structural = b < 0x20 || b == 0x7F || c == '@' || c == '/' || c == '?' || c == '#' || c == '%' ||
-                                c == ' ';
-        EXPECT_EQ(structural ? "%" + Hex2(b) : std::string(1, c), EscapeUrlStructure(std::string(1, c))) << b;
+        const bool anywhere = b < 0x20 || b == 0x7F || c == '#' || c == '%' || c == ' ';
+        const bool beforeQuery = anywhere || c == '@' || c == '/' || c == '?';
+        const std::string one(1, c);
+        EXPECT_EQ(beforeQuery ? "%" + Hex2(b) : one, EscapeUrlStructure(one, false)) << b;
+        EXPECT_EQ(anywhere ? "%" + Hex2(b) : one, EscapeUrlStructure(one, true)) << b;
     }
     const struct {
         const char* Value;
-        const char* Escaped;
+        const char* BeforeQuery;
+        const char* InQuery;
     } cases[] = {
-        {"joe", "joe"},
-        {"Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()"},  // ordinary values stay as typed
-        {"bob@example.com", "bob%40example.com"},
-        {"a b", "a%20b"},
-        {"50%off", "50%25off"},
-        {"x\r\nHost: evil", "x%0D%0AHost:%20evil"},
-        {"../../admin?x#y", "..%2F..%2Fadmin%3Fx%23y"},
-        {"", ""},
+        {"joe", "joe", "joe"},
+        // Ordinary values stay as typed.
+        {"Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()"},
+        {"bob@example.com", "bob%40example.com", "bob@example.com"},
+        {"a b", "a%20b", "a%20b"},
+        {"50%off", "50%25off", "50%25off"},
+        {"x\r\nHost: evil", "x%0D%0AHost:%20evil", "x%0D%0AHost:%20evil"},
+        {"../../admin?x#y", "..%2F..%2Fadmin%3Fx%23y", "../../admin?x%23y"},
+        {"", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.Escaped, EscapeUrlStructure(c.Value)) << c.Value;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.BeforeQuery, EscapeUrlStructure(c.Value, false)) << c.Value;
+        EXPECT_EQ(c.InQuery, EscapeUrlStructure(c.Value, true)) << c.Value;
+    }
 }
 
 TEST(TemplateHost, IsTheHostOfTheAuthority) {
