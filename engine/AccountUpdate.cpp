@@ -4,6 +4,7 @@
 #include "engine/IpText.h"
 #include "engine/ReplyClass.h"
 #include "net/HttpClient.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
         // A TLS failure names its reason in the row as well (the log line has the whole text).
         const std::string reason = TlsFailureReason(errorText);
         if (!reason.empty()) statusText += " " + reason;
-        const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
+        const std::string line =
+            fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + plat::OneLine(errorText) + ").";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
     } else if (verdict.Class == EReplyClass::kConfirmed) {

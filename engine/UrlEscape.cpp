@@ -64,6 +64,28 @@ std::string TemplateHost(const std::string& urlTemplate) {
     return host;
 }
 
+std::string ShownUrl(const std::string& url) {
+    // The scheme only where "://" comes before any other separator.
+    const size_t scheme = url.find("://");
+    const size_t start =
+        scheme != std::string::npos && url.find_first_of("/?#@") >= scheme ? scheme + 3 : 0;
+    size_t end = std::string::npos;
+    // The fetch's reading: the first "@", unless a "?" comes before it.
+    const size_t first = url.find('@', start);
+    if (first != std::string::npos && url.find('?', start) > first) end = first;
+    // The authority's reading: the last "@" before the first "/" (a "?" or "#" in a password
+    // included).
+    const size_t slash = url.find('/', start);
+    const size_t last = url.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (last != std::string::npos && last >= start && (slash == std::string::npos || last < slash) &&
+        (end == std::string::npos || last > end))
+        end = last;
+    if (end == std::string::npos) return url;
+    const size_t colon = url.find(':', start);
+    if (colon == std::string::npos || colon > end) return url;  // a user name alone
+    return url.substr(0, colon + 1) + "***" + url.substr(end);
+}
+
 std::string UrlUnescape(const std::string& text) {
     std::string out;
     out.reserve(text.size());

@@ -21,6 +21,12 @@ std::string EscapeUrlStructure(const std::string& text, bool inQuery);
 // they are, so a template whose host is a placeholder names no fixed host.
 std::string TemplateHost(const std::string& urlTemplate);
 
+// The URL as it may be shown, logged or mailed: a password in its user part becomes "***"
+// ("http://user:***@host/path"). The user part ends at the first "@" the fetch takes for its end
+// or at the last "@" before the first "/" after the scheme, whichever comes later, so the whole
+// password is covered however the URL is read. A URL without a password is returned unchanged.
+std::string ShownUrl(const std::string& url);
+
 struct CUrlParts {
     std::string Host;
     std::string Path;

@@ -169,3 +169,29 @@ TEST(TemplateHost, IsTheHostOfTheAuthority) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.Host, TemplateHost(c.Url)) << c.Url;
 }
+
+TEST(ShownUrl, MasksThePasswordHoweverTheUrlIsRead) {
+    const struct {
+        const char* Url;
+        const char* Shown;
+    } cases[] = {
+        {"http://user:secret@host.example/path?x=1", "http://user:***@host.example/path?x=1"},
+        {"https://user:secret@host.example:8443/", "https://user:***@host.example:8443/"},
+        {"http://us%40er:p%3Aw@host.example/", "http://us%40er:***@host.example/"},
+        {"http://user:secret@host.example", "http://user:***@host.example"},
+        // A password holding "@", "/", "?" or "#": none of it shows, however a reader splits it.
+        {"http://user:se@cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se/cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se?cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se#cret@host.example/", "http://user:***@host.example/"},
+        {"user:secret@host.example/x", "user:***@host.example/x"},
+        // Nothing to hide: no user part, a user name alone, an "@" in the query or the path.
+        {"http://host.example/path", "http://host.example/path"},
+        {"http://user@host.example/", "http://user@host.example/"},
+        {"http://host.example/x?mail=a:b@c.example", "http://host.example/x?mail=a:b@c.example"},
+        {"http://host.example:81/x?to=a@b", "http://host.example:81/x?to=a@b"},
+        {"http://host.example/a@b", "http://host.example/a@b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Shown, ShownUrl(c.Url)) << c.Url;
+}

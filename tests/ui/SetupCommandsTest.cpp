@@ -187,6 +187,18 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     EXPECT_EQ(22u, listed.size());
 }
 
+TEST(SetupCommands, TheListingShowsNoPasswordOfAStoredAddress) {
+    CSettings settings;
+    settings.Store.GuardURL = "http://watch:guardpw@guard.example/home";
+    settings.Store.CustomURL = "http://me:custompw@ip.example/where";
+    const std::vector<std::string> listed = ListOptions(settings);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "GuardURL=http://watch:***@guard.example/home"));
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "CustomURL=http://me:***@ip.example/where"));
+    for (const std::string& line : listed) EXPECT_EQ(std::string::npos, line.find("pw@")) << line;
+    // What is stored is left as it is.
+    EXPECT_EQ("http://watch:guardpw@guard.example/home", settings.Store.GuardURL);
+}
+
 TEST(SetupCommands, CustomUrlIsTestedAgainstTheLoopbackPageAndThePositionChosen) {
     CLoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nA 10.0.0.1 B 203.0.113.8 C 198.51.100.9"});
     CEngineState state;
