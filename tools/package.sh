@@ -58,9 +58,11 @@ make_msi() {
   [ -n "$version" ] || { echo "package.sh: no version in $BUILD_WIN/CMakeCache.txt" >&2; return 1; }
   # The installed program carries no debugging sections.
   x86_64-w64-mingw32-strip -o "$WORK/Ulmeta.exe" "$BUILD_WIN/Ulmeta.exe"
+  cp "$ROOT/res/app.ico" "$WORK/"
   local msi="$OUT/Ulmeta-$version.msi"
-  wixl -a x64 -D Version="$version" -D ExePath="$WORK/Ulmeta.exe" -D IconPath="$ROOT/res/app.ico" \
-    -o "$msi" "$ROOT/packaging/windows/Ulmeta.wxs"
+  # wixl takes the files' paths relative to the folder it runs in.
+  (cd "$WORK" && wixl -a x64 -D Version="$version" -D ExePath=Ulmeta.exe -D IconPath=app.ico \
+    -o "$msi" "$ROOT/packaging/windows/Ulmeta.wxs")
   echo "$msi"
 }
 
