@@ -166,6 +166,7 @@ grep -qa "Ulmeta.exe" "$LNK" || die "the shortcut does not lead to Ulmeta.exe"
 reg_value "$ENTRY" UninstallString | grep -qiE '^MsiExec.exe /X\{[0-9A-F-]{36}\}$' ||
   die "UninstallString: $(reg_value "$ENTRY" UninstallString)"
 [ "$(reg_value "$RUN" Ulmeta)" = "\"$WINDIR\\Ulmeta.exe\"" ] || die "Run value after install: '$(reg_value "$RUN" Ulmeta)'"
+OLD_UNINSTALL=$(reg_value "$ENTRY" UninstallString)
 [ "$(reg_value "$SETTINGS" RunAtLogon)" = 1 ] || die "RunAtLogon after install: '$(reg_value "$SETTINGS" RunAtLogon)'"
 echo "old package installed" >>"$OUT/progress"
 
@@ -227,8 +228,12 @@ cmp -s "$DIR/Ulmeta.dat" "$OUT/before-upgrade.dat" || die "the upgrade changed U
 [ "$(reg_value "$SETTINGS" RunAtLogon)" = 1 ] || die "RunAtLogon after the upgrade: '$(reg_value "$SETTINGS" RunAtLogon)'"
 echo "upgrade: in place" >>"$OUT/progress"
 
-# 5. Uninstalling: the program, its shortcut, its entry and its Run value go; the data stays.
-msi /x "$(winepath -w "$MSI")" || die "msiexec /x failed: $(tail -n 5 "$OUT/msiexec.out")"
+# 5. Uninstalling as Apps and features does, with the entry's own command: the program, its
+# shortcut, its entry and its Run value (last written by the program itself) go; the data stays.
+UNINSTALL=$(reg_value "$ENTRY" UninstallString)
+[ "$UNINSTALL" != "$OLD_UNINSTALL" ] || die "the entry still uninstalls the old product: $UNINSTALL"
+case $UNINSTALL in 'MsiExec.exe /X{'*'}') ;; *) die "UninstallString after the upgrade: $UNINSTALL" ;; esac
+msi "${UNINSTALL#MsiExec.exe }" || die "the entry's UninstallString failed: $(tail -n 5 "$OUT/msiexec.out")"
 [ ! -e "$DIR/Ulmeta.exe" ] || die "Ulmeta.exe is left after uninstalling"
 [ ! -e "$LNK" ] || die "the shortcut is left after uninstalling"
 [ -z "$(reg_value "$ENTRY" DisplayName)" ] || die "the uninstall entry is left"
