@@ -78,6 +78,12 @@ UNIT=/usr/lib/systemd/user/ulmeta.service
 grep -qx 'ExecStart=/usr/bin/ulmeta' "$UNIT" || e2e_fail "unit ExecStart: $(cat "$UNIT")"
 grep -qx 'Restart=on-failure' "$UNIT" || e2e_fail "unit Restart: $(cat "$UNIT")"
 grep -qx 'KillSignal=SIGTERM' "$UNIT" || e2e_fail "unit KillSignal: $(cat "$UNIT")"
+# The man page as the package holds it (an image that keeps no man pages drops it at install);
+# systemd-analyze asks man for the unit's Documentation= page, so man is shown it there too.
+DEBX="$E2E_TMP/debx"
+dpkg-deb -x "$DEB" "$DEBX" || e2e_fail "dpkg-deb -x failed"
+MANPAGE="$DEBX/usr/share/man/man1/ulmeta.1.gz"
+export MANPATH="$DEBX/usr/share/man:"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify "$UNIT" >"$E2E_TMP/verify.log" 2>&1 || e2e_fail "systemd-analyze verify: $(cat "$E2E_TMP/verify.log")"
   # Nothing to complain about, not merely no error.
@@ -96,10 +102,10 @@ if command -v systemctl >/dev/null; then
     e2e_fail "enable made no default.target link: $(find "$ROOTDIR/etc" 2>/dev/null)"
 fi
 # The man page: the setup commands and the unit are in it, and man reads it without a warning.
-zcat /usr/share/man/man1/ulmeta.1.gz | grep -q 'systemctl \\-\\-user enable \\-\\-now ulmeta' ||
+zcat "$MANPAGE" | grep -q 'systemctl \\-\\-user enable \\-\\-now ulmeta' ||
   e2e_fail "the man page lacks the systemctl line"
 if command -v man >/dev/null; then
-  MANWIDTH=80 man --warnings -l /usr/share/man/man1/ulmeta.1.gz >"$E2E_TMP/man.txt" 2>"$E2E_TMP/man.err" ||
+  MANWIDTH=80 man --warnings -l "$MANPAGE" >"$E2E_TMP/man.txt" 2>"$E2E_TMP/man.err" ||
     e2e_fail "man: $(cat "$E2E_TMP/man.err")"
   [ ! -s "$E2E_TMP/man.err" ] || e2e_fail "man warns: $(cat "$E2E_TMP/man.err")"
   for section in NAME SYNOPSIS COMMANDS FILES "EXIT STATUS"; do
@@ -111,6 +117,7 @@ for file in /usr/bin/ulmeta "$UNIT" /usr/share/man/man1/ulmeta.1.gz; do
   [ ! -e "$file" ] || e2e_fail "$file is left after dpkg -r"
 done
 dpkg -P ulmeta >/dev/null 2>&1
+unset MANPATH
 trap e2e_cleanup_fakenet EXIT
 echo "deb: installed, used, verified and removed"
 
