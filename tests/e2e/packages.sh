@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tests/e2e/packages.sh — the packages of tools/package.sh, installed as users install them.
 # .deb: its fields and contents, dpkg -i on this machine, the installed /usr/bin/ulmeta sets up an
-# account and lists it, the user unit passes systemd-analyze verify and can be enabled (in a
-# scratch root), dpkg -r removes every file. Windows installer, in a fresh Wine prefix inside a
+# account, lists it and prints its usage, the user unit passes systemd-analyze verify and can be
+# enabled (in a scratch root), the man page reads without a warning, dpkg -r removes every file. Windows installer, in a fresh Wine prefix inside a
 # network namespace with fake servers: an older package (same script, lower version) installed
 # silently (program, Start-menu shortcut, uninstall entry with version, publisher and icon, Run
 # value, RunAtLogon); the installed program keeps its data beside itself and shows the General
@@ -73,6 +73,8 @@ as_user /usr/bin/ulmeta account add service=DynDNS.org user=alice password=s3cre
   >"$E2E_TMP/add.out" 2>&1 || e2e_fail "ulmeta account add: $(cat "$E2E_TMP/add.out")"
 as_user /usr/bin/ulmeta account list >"$E2E_TMP/list.out" 2>&1 || e2e_fail "ulmeta account list: $(cat "$E2E_TMP/list.out")"
 grep -q "home.dyndns.org" "$E2E_TMP/list.out" || e2e_fail "account list: $(cat "$E2E_TMP/list.out")"
+as_user /usr/bin/ulmeta --help >"$E2E_TMP/help.out" 2>&1 || e2e_fail "ulmeta --help: $(cat "$E2E_TMP/help.out")"
+grep -q "^usage: ulmeta" "$E2E_TMP/help.out" || e2e_fail "ulmeta --help: $(cat "$E2E_TMP/help.out")"
 [ -f "$USER_HOME/data/ulmeta/Ulmeta.dat" ] || e2e_fail "no Ulmeta.dat in $USER_HOME/data/ulmeta"
 UNIT=/usr/lib/systemd/user/ulmeta.service
 grep -qx 'ExecStart=/usr/bin/ulmeta' "$UNIT" || e2e_fail "unit ExecStart: $(cat "$UNIT")"
