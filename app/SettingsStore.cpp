@@ -44,6 +44,7 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     const std::string useHttps = ReadString("UseHTTPS", std::string());
     values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
     if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
+    values.RunAtLogon = ReadInt("RunAtLogon", defaults.RunAtLogon);
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
@@ -60,6 +61,7 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
     WriteInt("UseHTTPS", values.UseHTTPS);
+    WriteInt("RunAtLogon", values.RunAtLogon);
 }
 
 std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {

@@ -44,6 +44,8 @@ struct StoreValues {
     // Provider rows marked as serving HTTPS update over verified TLS. Absent from an existing
     // store it reads as 0 (plain HTTP, as before); a new installation starts with 1.
     int32_t UseHTTPS = 0;
+    // 1: the program keeps a per-user logon entry that starts it (Windows); 0: it keeps none.
+    int32_t RunAtLogon = 0;
 };
 
 struct CSettings {

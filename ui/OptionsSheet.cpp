@@ -77,6 +77,7 @@ void CGeneralPage::OnInitialise() {
     View->SetCheck(kCtlStartUpdating, record.StartUpdating != 0);
     View->SetCheck(kCtlMinimizeToTray, record.MinimizeToTray != 0);
     View->SetCheck(kCtlUseHttps, Working.Store.UseHTTPS != 0);
+    View->SetCheck(kCtlRunAtLogon, Working.Store.RunAtLogon != 0);
 }
 
 bool CGeneralPage::KillActive() {
@@ -96,6 +97,7 @@ void CGeneralPage::Ok() {
     Working.Record.StartUpdating = Flag(View->GetCheck(kCtlStartUpdating));
     Working.Record.MinimizeToTray = Flag(View->GetCheck(kCtlMinimizeToTray));
     Working.Store.UseHTTPS = Flag(View->GetCheck(kCtlUseHttps));
+    Working.Store.RunAtLogon = Flag(View->GetCheck(kCtlRunAtLogon));
 }
 
 // ---- "IP Detection"

@@ -142,7 +142,8 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     // The store's values are read in their order, then "PID"; the save writes "PID" first.
     const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
                                                 "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
-                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "PID"};
+                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon",
+                                                "PID"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
     writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 1);

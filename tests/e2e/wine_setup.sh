@@ -88,7 +88,7 @@ drv find 120000 || die "no main window: $(why) $(tail -n 5 "$OUT/ulmeta.out")"
 drv dlg-wait $OPTIONS 30000 || die "no Options sheet on the first start: $(why)"
 [ "$(drv dlg-get $OPTIONS $GEN_INTERVAL | tr -d '\r')" = 10 ] || die "General page: interval not 10"
 # The General page's check boxes carry their tips.
-[ "$(drv dlg-tips $OPTIONS | tr -d '\r')" = 4 ] || die "General page tips: $(drv dlg-tips $OPTIONS)"
+[ "$(drv dlg-tips $OPTIONS | tr -d '\r')" = 5 ] || die "General page tips: $(drv dlg-tips $OPTIONS)"
 shot page-1-general
 for page in 1 2 3 4 5; do
   drv dlg-tab $OPTIONS $page || die "tab $page: $(why)"

@@ -94,7 +94,7 @@ bool SameSettings(const CSettings& a, const CSettings& b) {
            a.Store.UseGuard == b.Store.UseGuard && a.Store.NotifyGuard == b.Store.NotifyGuard &&
            a.Store.GuardURL == b.Store.GuardURL && a.Store.CustomURL == b.Store.CustomURL &&
            a.Store.CustomURLPosition == b.Store.CustomURLPosition && a.Store.RASOnly == b.Store.RASOnly &&
-           a.Store.UseHTTPS == b.Store.UseHTTPS;
+           a.Store.UseHTTPS == b.Store.UseHTTPS && a.Store.RunAtLogon == b.Store.RunAtLogon;
 }
 
 }  // namespace
@@ -126,6 +126,7 @@ TEST(OptionsSheet, EveryPageShownAndUntouchedWritesBackWhatItShowed) {
     rig.Live.Record.OfflineIP = ParseDottedQuad("192.0.2.9");
     rig.Live.Store.UseHTTPS = 1;
     rig.Live.Store.NotifyGuard = 1;
+    rig.Live.Store.RunAtLogon = 1;
     COptionsSheet sheet(rig.Live, rig.Services);
     for (int i = 0; i < kPageCount; ++i) ASSERT_TRUE(sheet.SwitchPage(i - 1, i, rig.Views[i])) << i;
     ASSERT_TRUE(sheet.Ok(kPageGuard));
@@ -178,6 +179,33 @@ TEST(OptionsSheet, ChangesOnEveryPageReachTheResultOnlyThroughOk) {
     // The custom URL was never edited: it keeps its values.
     EXPECT_EQ("http://old.example/ip", r.Store.CustomURL);
     EXPECT_EQ(2, r.Store.CustomURLPosition);
+}
+
+// "Start Ulmeta when I log on to Windows" shows the stored "RunAtLogon" and OK stores the box as
+// the user left it; nothing else on the page moves with it.
+TEST(OptionsSheet, GeneralPageRunAtLogonBox) {
+    const struct {
+        int32_t Stored;
+        bool Click;  // the user toggles the box before OK
+        int32_t Expected;
+    } cases[] = {{0, false, 0}, {0, true, 1}, {1, false, 1}, {1, true, 0}};
+    for (const auto& c : cases) {
+        CSheetRig rig;
+        rig.Live.Store.RunAtLogon = c.Stored;
+        COptionsSheet sheet(rig.Live, rig.Services);
+        CMemoryDialogView general;
+        sheet.Page(kPageGeneral).Initialise(general);
+        const std::string label = "stored " + std::to_string(c.Stored) + (c.Click ? ", clicked" : "");
+        EXPECT_EQ(c.Stored != 0, general.GetCheck(kCtlRunAtLogon)) << label;
+        if (c.Click) general.SetCheck(kCtlRunAtLogon, !general.GetCheck(kCtlRunAtLogon));
+        // Before OK the working copy still holds the stored value.
+        EXPECT_EQ(c.Stored, sheet.Result().Store.RunAtLogon) << label;
+        ASSERT_TRUE(sheet.Ok(kPageGeneral)) << label;
+        EXPECT_EQ(c.Expected, sheet.Result().Store.RunAtLogon) << label;
+        CSettings want = rig.Live;
+        want.Store.RunAtLogon = c.Expected;
+        EXPECT_TRUE(SameSettings(want, sheet.Result())) << label;
+    }
 }
 
 TEST(OptionsSheet, GeneralPageIntervalRule) {
