@@ -534,3 +534,7 @@ std::string TlsFailureReason(const std::string& errorText) {
     if (errorText.compare(0, sizeof kTunnelRefused - 1, kTunnelRefused) == 0) return kTunnelRefused;
     return std::string();
 }
+
+const char* TlsFailureText(plat::ETlsFailure failure) {
+    return TlsMessage(failure);
+}

@@ -12,6 +12,7 @@
 
 namespace plat {
 class ITlsStream;
+enum class ETlsFailure;
 }
 
 class CHttpClient {
@@ -128,3 +129,6 @@ protected:
 // The plain-words reason of a failure that only https:// requests have (a TLS failure or a
 // refused tunnel), taken from a client's error text; empty for every other failure.
 std::string TlsFailureReason(const std::string& errorText);
+
+// The plain-words text of a TLS stream's failure, the same for every client that uses TLS.
+const char* TlsFailureText(plat::ETlsFailure failure);
