@@ -180,7 +180,7 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     const std::vector<std::string> listed = ListOptions(settings);
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "ProxyPort=3128"));
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "OfflineIP=192.0.2.9"));
-    EXPECT_EQ(22u, listed.size());
+    EXPECT_EQ(27u, listed.size());
 }
 
 TEST(SetupCommands, CustomUrlIsTestedAgainstTheLoopbackPageAndThePositionChosen) {
