@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tests/support/smtp_tls_server.py CERTDIR PORTSFILE — the loopback mail servers of the
+"""tests/support/smtp_tls_server.py CERTDIR PORTSFILE [MODE=PORT...] [log=FILE] — the loopback mail servers of the
 submission tests, with the certificates of tests/support/make_test_certs.sh.
 
 One listener on 127.0.0.1 per behaviour:
@@ -16,6 +16,9 @@ and a control listener, as tests/support/tls_server.py has: "name=port" pairs go
 the server exits when the test's control connection closes; "LOG n" answers, once n connections
 have ended (at most 10 s), one line per ended connection "mode raw=<hex> app=<hex> reused=0"
 (raw: every byte that arrived on the socket; app: the bytes decrypted under TLS) and "END".
+MODE=PORT fixes a behaviour's port (an end-to-end script puts starttls on 587, implicit on 465);
+password=HEX sets the password taken; with log=FILE there is no control listener: every ended connection is appended to FILE as its LOG
+line, and the server runs until it is stopped.
 The login taken is USER / PASSWORD below; anything else gets 535. Messages are not kept: the test
 reads what arrived from the LOG.
 """
@@ -27,8 +30,9 @@ import sys
 import threading
 
 CERTDIR, PORTSFILE = sys.argv[1], sys.argv[2]
+OPTIONS = dict(arg.split("=", 1) for arg in sys.argv[3:])
 USER = b"notify@secure.test"
-PASSWORD = b"s3cret pw:\xc3\xa4"
+PASSWORD = bytes.fromhex(OPTIONS["password"]) if "password" in OPTIONS else b"s3cret pw:\xc3\xa4"
 LOCK = threading.Condition()
 ENDED = []
 READ_LIMIT = 10.0
@@ -205,12 +209,20 @@ def serve(mode, sock):
             pass
         with LOCK:
             ENDED.append((mode, bytes(conn.raw), bytes(conn.app)))
+            if "log" in OPTIONS:
+                with open(OPTIONS["log"], "a") as log:
+                    log.write(record_line(*ENDED[-1]))
             LOCK.notify_all()
+
+
+def record_line(mode, raw, app):
+    return "%s raw=%s app=%s reused=0\n" % (mode, raw.hex(), app.hex())
 
 
 def listen(mode):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    server.bind(("127.0.0.1", 0))
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", int(OPTIONS.get(mode, 0))))
     server.listen(64)
 
     def loop():
@@ -228,13 +240,17 @@ def listen(mode):
 def main():
     modes = ("starttls", "loginonly", "implicit", "wronghost", "untrusted", "nostarttls", "drop", "inject")
     ports = {mode: listen(mode) for mode in modes}
-    control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    control.bind(("127.0.0.1", 0))
-    control.listen(1)
-    ports["control"] = control.getsockname()[1]
+    control = None
+    if "log" not in OPTIONS:
+        control = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        control.bind(("127.0.0.1", 0))
+        control.listen(1)
+        ports["control"] = control.getsockname()[1]
     with open(PORTSFILE + ".tmp", "w") as out:
         out.write(" ".join("%s=%d" % item for item in ports.items()) + "\n")
     os.replace(PORTSFILE + ".tmp", PORTSFILE)
+    if control is None:
+        threading.Event().wait()
     control.settimeout(60)
     sock, _ = control.accept()
     sock.settimeout(None)
@@ -244,7 +260,7 @@ def main():
             want = int(words[1]) if len(words) > 1 else 0
             with LOCK:
                 LOCK.wait_for(lambda: len(ENDED) >= want, timeout=10)
-                lines = ["%s raw=%s app=%s reused=0\n" % (m, r.hex(), a.hex()) for m, r, a in ENDED]
+                lines = [record_line(*e) for e in ENDED]
             sock.sendall(("".join(lines) + "END\n").encode("ascii"))
 
 
