@@ -158,4 +158,34 @@ grep -qF "Server certificate is not trusted." "$E2E_TMP/untrusted.out" || e2e_fa
 sleep 1
 [ "$(delivered)" = 2 ] || e2e_fail "a refused attempt delivered a message"
 grep -q "$PASSWORD" "$E2E_TMP"/*.out "$E2E_TMP/maillog" && e2e_fail "the password shows in an output or the server's log"
+
+# A quick pass that finds a new address mails the change through the stored submission settings,
+# the password read from its owner-only file, naming the previous address.
+SETTINGS="$HOME_DIR/.config/ulmeta/settings"
+mkdir -p "$(dirname "$SETTINGS")"
+printf '%s\n' PID=4242 UseHTTPS=0 NotifyIP=1 SMTPServer=secure.test Email=notify@secure.test SMTPPort=587 \
+  SMTPSecurity=1 SMTPUser=notify@secure.test >"$SETTINGS"
+(umask 077; printf '%s' "$PASSWORD" >"$SETTINGS-SMTPPassword")
+"$E2E_PY" "$E2E_HELPER" write-accounts "$DATA/Ulmeta.dat" --last-ip 198.51.100.2 --account 3,alice,s3cret,home,0,1 ||
+  e2e_fail "cannot write the accounts file"
+unshare -m --propagation private -- bash -c 'mount --bind "$0/trust" /etc/ssl/certs && exec "${@}"' "$CERTS" \
+  ip netns exec "$E2E_NS" env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin timeout -k 5 90 "$ULMETA" quick >"$E2E_TMP/quick.out" 2>&1 ||
+  e2e_fail "ulmeta quick: $(cat "$E2E_TMP/quick.out" "$DATA"/*.log 2>/dev/null)"
+e2e_wait_for 30 '[ "$(delivered)" -ge 3 ]' ||
+  e2e_fail "no IP-change mail: $(cat "$DATA"/*.log 2>/dev/null) $(tail -n 20 "$E2E_TMP/maillog")"
+"$E2E_PY" - "$MAILBOX/notify/new" <<'PY' || e2e_fail "the IP-change mail is not as expected"
+import email, email.policy, os, sys
+folder = sys.argv[1]
+found = 0
+for name in os.listdir(folder):
+    message = email.message_from_bytes(open(os.path.join(folder, name), "rb").read(), policy=email.policy.compat32)
+    if message["Subject"] != "IP Changed: 203.0.113.7":
+        continue
+    body = message.get_payload(decode=True).decode().replace("\r\n", "\n")
+    assert "\nNew IP: 203.0.113.7.\nPrevious IP: 198.51.100.2.\n" in body, body
+    found += 1
+assert found == 1, found
+PY
+grep -qF "$PASSWORD" "$DATA"/*.log "$E2E_TMP/quick.out" && e2e_fail "the password shows in the event log"
+echo "IP-change mail with the previous address: delivered"
 echo "native_postfix: all ok"
