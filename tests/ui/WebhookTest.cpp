@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/EventLog.h"
 #include "support/FakeSmtpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/ScratchDir.h"
+#include "support/TestPaths.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestSuite.h"
 #include "ui/Notifier.h"
@@ -152,6 +156,39 @@ TEST_F(Webhook, TheTestButtonSaysWhatTheServerAnswered) {
     EXPECT_EQ(0u, refused.find("The webhook call to https://secure.test failed. Server certificate does not match the "
                                "host name."))
         << refused;
+}
+
+// The program's notice sender: with only a webhook set up the notice goes as the POST alone (no
+// "not set" mail line every time); with a failing one the mail still went first.
+TEST(WebhookSender, ANoticeGoesToTheWebhookBesideOrInsteadOfTheMail) {
+    CLoopbackServer hook({"HTTP/1.0 200 OK\r\n\r\n"});
+    CScratchDir dir;
+    CEventLog log(dir.Path());
+    const FNoticeSender send = MailNoticeSender(log);
+    StoreValues settings;
+    settings.WebhookURL = hook.Url("/notice");
+    CNoticeFacts facts;
+    facts.Event = "ip_change";
+    facts.Ip = "203.0.113.7";
+    facts.OldIp = "198.51.100.2";
+    send(settings, "IP Changed: 203.0.113.7", "text", facts);
+    ASSERT_EQ(1u, hook.Requests().size());
+    EXPECT_NE(std::string::npos, hook.Requests()[0].find("\"old_ip\":\"198.51.100.2\"")) << hook.Requests()[0];
+    EXPECT_EQ("", ReadBytes(log.TodaysFile())) << "no mail line when only the webhook is set up";
+
+    int closedPort = 0;
+    { closedPort = CFakeSmtpServer({}).Port(); }
+    settings.SMTPServer = "127.0.0.1";
+    settings.Email = "me@example.org";
+    settings.SMTPPort = closedPort;
+    settings.WebhookURL = "http://127.0.0.1:" + std::to_string(closedPort) + "/notice";
+    send(settings, "s", "t", facts);
+    const std::string lines = ReadBytes(log.TodaysFile());
+    const size_t mail = lines.find("Mail: Unable to connect to 127.0.0.1.");
+    const size_t webhook = lines.find("Webhook: The call to http://127.0.0.1:" + std::to_string(closedPort) + " failed.");
+    EXPECT_NE(std::string::npos, mail) << lines;
+    EXPECT_NE(std::string::npos, webhook) << lines;
+    EXPECT_LT(mail, webhook) << lines;
 }
 
 }  // namespace
