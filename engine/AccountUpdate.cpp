@@ -37,7 +37,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     std::string reply;
     std::string errorText;
     const int result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
-    account.LastResponse = reply;
+    account.KeepReply(reply);  // the verdict below still reads the whole reply
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
