@@ -96,7 +96,7 @@ password = sys.argv[2].encode()
 forms = [password, base64.b64encode(b"\0notify@secure.test\0" + password), base64.b64encode(password)]
 delivered = {}
 refused = 0
-for mode, raw, app, _ in records:
+for mode, raw, app, *_ in records:
     raw, app = bytes.fromhex(raw[4:]), bytes.fromhex(app[4:])
     for secret in forms + [b"MAIL FROM", b"AUTH"]:
         assert secret not in raw, (mode, secret, raw)

@@ -14,7 +14,7 @@ One listener on 127.0.0.1 per behaviour:
   inject     answers STARTTLS with its 220 and a second, unasked line in the same packet
 and a control listener, as tests/support/tls_server.py has: "name=port" pairs go to PORTSFILE;
 the server exits when the test's control connection closes; "LOG n" answers, once n connections
-have ended (at most 10 s), one line per ended connection "mode raw=<hex> app=<hex> reused=0"
+have ended (at most 10 s), one line per ended connection "mode raw=<hex> app=<hex> reused=0 note=-"
 (raw: every byte that arrived on the socket; app: the bytes decrypted under TLS) and "END".
 MODE=PORT fixes a behaviour's port (an end-to-end script puts starttls on 587, implicit on 465);
 password=HEX sets the password taken; with log=FILE there is no control listener: every ended connection is appended to FILE as its LOG
@@ -216,7 +216,7 @@ def serve(mode, sock):
 
 
 def record_line(mode, raw, app):
-    return "%s raw=%s app=%s reused=0\n" % (mode, raw.hex(), app.hex())
+    return "%s raw=%s app=%s reused=0 note=-\n" % (mode, raw.hex(), app.hex())
 
 
 def listen(mode):
