@@ -285,6 +285,12 @@ bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& acc
     // without the value keep plain HTTP, as they had it.
     const std::string pidText = Store.ReadString("PID", std::string());
     if (pidText.empty() && !fileFound && !httpsChosen) settings.Store.UseHTTPS = 1;
+    // Mail likewise: a new installation submits on 587 with STARTTLS, as public mail services
+    // take it; existing settings keep port 25 and the plain dialogue.
+    if (pidText.empty() && !fileFound && Store.ReadString("SMTPSecurity", std::string()).empty()) {
+        if (Store.ReadString("SMTPPort", std::string()).empty()) settings.Store.SMTPPort = 587;
+        settings.Store.SMTPSecurity = 1;
+    }
 
     const int32_t pid = plat::AtoiInt32(pidText);
     if (pid != 0) settings.Record.ProgramID = pid;

@@ -9,7 +9,7 @@ const char* const kLastUpdateName = "LastUpdate";
 
 CAppPassHost::CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, ITray& tray,
                            CSettingsStore& store, FNoticeSender sendNotice)
-    : State(state), Log(log), Road(road), Tray(tray), Store(store), SendNotice(std::move(sendNotice)) {}
+    : State(state), Log(log), Road(road), Tray(tray), Store(store), SendNotice_(std::move(sendNotice)) {}
 
 void CAppPassHost::WriteLog(const std::string& message) {
     Log.WriteLog(message);
@@ -36,14 +36,17 @@ void CAppPassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
 }
 
 void CAppPassHost::SendNotificationMail(const std::string& subject, const std::string& text) {
-    if (!SendNotice) return;
-    std::string server, email;
+    SendNotice(subject, text, CNoticeFacts());
+}
+
+void CAppPassHost::SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) {
+    if (!SendNotice_) return;
+    StoreValues settings;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
-        server = State.Settings.Store.SMTPServer;
-        email = State.Settings.Store.Email;
+        settings = State.Settings.Store;
     }
-    SendNotice(server, email, subject, text);
+    SendNotice_(settings, subject, text, facts);
 }
 
 int64_t CAppPassHost::ReadLastUpdate() {

@@ -13,10 +13,10 @@
 #include "engine/EngineState.h"
 #include "engine/PassHost.h"
 
-// Sends one notice with the mail settings of the moment ("SMTPServer", "Email"); blocks for the
-// mail dialogue and logs its own failures.
-using FNoticeSender = std::function<void(const std::string& smtpServer, const std::string& email,
-                                         const std::string& subject, const std::string& text)>;
+// Sends one notice with the store values of the moment (the mail's and the webhook's); blocks for
+// the mail dialogue and the POST and logs their failures.
+using FNoticeSender = std::function<void(const StoreValues& settings, const std::string& subject,
+                                         const std::string& text, const CNoticeFacts& facts)>;
 
 class CAppPassHost : public IPassHost {
 public:
@@ -30,6 +30,7 @@ public:
     void PostRowIcon(int row, int image) override;
     void SetTrayIcon(ETrayState state, const std::string& tip) override;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
+    void SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) override;
     int64_t ReadLastUpdate() override;
     void WriteLastUpdate(int64_t when) override;
 
@@ -39,5 +40,5 @@ private:
     IWorkerPost& Road;
     ITray& Tray;
     CSettingsStore& Store;
-    FNoticeSender SendNotice;
+    FNoticeSender SendNotice_;
 };

@@ -5,6 +5,7 @@
 
 namespace {
 const char* const kBackOffName = "ProviderBackOff";
+const char* const kPasswordName = "SMTPPassword";
 }
 
 std::string CSettingsStore::ReadString(const std::string& name,
@@ -45,6 +46,11 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
     if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
     values.RunAtLogon = ReadInt("RunAtLogon", defaults.RunAtLogon);
+    values.SMTPPort = ReadInt("SMTPPort", defaults.SMTPPort);
+    values.SMTPSecurity = ReadInt("SMTPSecurity", defaults.SMTPSecurity);
+    values.SMTPUser = ReadString("SMTPUser", defaults.SMTPUser);
+    values.WebhookURL = ReadString("WebhookURL", defaults.WebhookURL);
+    if (!Backend.ReadSecret(kPasswordName, values.SMTPPassword)) values.SMTPPassword.clear();
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
@@ -62,6 +68,14 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteInt("RASOnly", values.RASOnly);
     WriteInt("UseHTTPS", values.UseHTTPS);
     WriteInt("RunAtLogon", values.RunAtLogon);
+    WriteInt("SMTPPort", values.SMTPPort);
+    WriteInt("SMTPSecurity", values.SMTPSecurity);
+    WriteString("SMTPUser", values.SMTPUser);
+    WriteString("WebhookURL", values.WebhookURL);
+    // The secret is rewritten only when it changed.
+    std::string stored;
+    if (!Backend.ReadSecret(kPasswordName, stored)) stored.clear();
+    if (stored != values.SMTPPassword) Backend.WriteSecret(kPasswordName, values.SMTPPassword);
 }
 
 std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {

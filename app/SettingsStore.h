@@ -26,9 +26,11 @@ public:
     // Reads, in this order, "SMTPServer", "Email", "NotifyIP", "NotifyError", "UseGuard",
     // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS" into
     // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
-    // tells whether "UseHTTPS" was there. Then "RunAtLogon" (absent: 0).
+    // tells whether "UseHTTPS" was there. Then "RunAtLogon" (absent: 0), "SMTPPort", "SMTPSecurity",
+    // "SMTPUser", "WebhookURL" and the secret "SMTPPassword" (empty when absent or unreadable).
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
-    // Writes "PID" = programId, then the twelve values in the order above, as one batch.
+    // Writes "PID" = programId, then the values in the order above, as one batch; the password
+    // goes to the backend's secret place, and only when it differs from the stored one.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
 
     // A batch of the backend for as long as the returned object lives: a settings file is read

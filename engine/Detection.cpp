@@ -61,9 +61,12 @@ EDetectResult ReportFailure(CPassContext& context, const CMethodTexts& texts, bo
     const int64_t now = context.Clock.Now();
     context.Host.WriteLog(texts.FailureLog);
     SetDetectionStatus(context.State, plat::FormatLocalTime(kStatusPrefixPattern, now) + texts.FailureStatus);
-    if (notifyError)
-        context.Host.SendNotificationMail(texts.FailureStatus,
-                                          FillOne(texts.FailureMail, NoticeStamp(now)));
+    if (notifyError) {
+        CNoticeFacts facts;
+        facts.Event = "detection_failure";
+        facts.Status = texts.FailureStatus;
+        context.Host.SendNotice(texts.FailureStatus, FillOne(texts.FailureMail, NoticeStamp(now)), facts);
+    }
     return kDetectFailed;
 }
 
@@ -92,10 +95,17 @@ EDetectResult JudgeDetected(CPassContext& context, const CMethodTexts& texts, ui
     context.Host.WriteLog(texts.ChangeLog + addressText);
     RecordAddress(context, address, now);
     if (settings.Store.NotifyIP != 0) {
-        context.Host.SendNotificationMail("IP Changed: " + addressText,
-                                          "IP address change detected at " +
-                                              NoticeStamp(now) + ".\nNew IP: " +
-                                              addressText + ".\n");
+        CNoticeFacts facts;
+        facts.Event = "ip_change";
+        facts.Ip = addressText;
+        facts.Status = "IP address changed";
+        std::string body = "IP address change detected at " + NoticeStamp(now) + ".\nNew IP: " + addressText + ".\n";
+        // The address before, when there was one: a line of its own after the others.
+        if (settings.Record.LastIP != 0) {
+            facts.OldIp = IpToText(settings.Record.LastIP);
+            body += "Previous IP: " + facts.OldIp + ".\n";
+        }
+        context.Host.SendNotice("IP Changed: " + addressText, body, facts);
     }
     return kDetectChanged;
 }

@@ -25,6 +25,15 @@ enum ETrayState : int {
     kTraySomeUpToDate = 3,  // some but not all
 };
 
+// What a notice is about, in the webhook's fields; texts empty where unknown.
+struct CNoticeFacts {
+    std::string Event;   // "ip_change", "detection_failure", "update_failure", "url_guard"
+    std::string Host;    // the host names concerned, joined by ", "
+    std::string Ip;      // the address the notice is about
+    std::string OldIp;   // the address before a change
+    std::string Status;  // the outcome in a few words
+};
+
 class IPassHost {
 public:
     virtual ~IPassHost() = default;
@@ -38,6 +47,12 @@ public:
     virtual void SetTrayIcon(ETrayState state, const std::string& tip) = 0;
     // One notice to the configured address; blocks for the mail dialogue; failures are logged.
     virtual void SendNotificationMail(const std::string& subject, const std::string& text) = 0;
+    // The same notice with what it is about, for the webhook as well as the mail. A host without
+    // a webhook sends the mail alone.
+    virtual void SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) {
+        (void)facts;
+        SendNotificationMail(subject, text);
+    }
     // "LastUpdate" of the settings store (seconds since 1970; 0 when absent).
     virtual int64_t ReadLastUpdate() = 0;
     virtual void WriteLastUpdate(int64_t when) = 0;

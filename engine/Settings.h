@@ -46,6 +46,15 @@ struct StoreValues {
     int32_t UseHTTPS = 0;
     // 1: the program keeps a per-user logon entry that starts it (Windows); 0: it keeps none.
     int32_t RunAtLogon = 0;
+    // Mail submission. Absent from an existing store: port 25 and the plain dialogue, as before;
+    // a new installation starts with 587 and STARTTLS.
+    int32_t SMTPPort = 25;
+    int32_t SMTPSecurity = 0;  // 0 plain, 1 STARTTLS (required), 2 TLS from the first byte
+    std::string SMTPUser;      // empty: no login
+    // Kept apart from the other values, sealed for the user; never logged, listed or exported.
+    std::string SMTPPassword;
+    // Notices also go as a JSON POST to this http:// or https:// URL; empty: none.
+    std::string WebhookURL;
 };
 
 struct CSettings {

@@ -13,6 +13,21 @@
 
 namespace {
 
+// The hosts of the digest's lines ("host:  Failure. ..."), joined by ", ".
+std::string FailedHosts(const std::string& digest) {
+    std::string hosts;
+    size_t at = 0;
+    while (at < digest.size()) {
+        size_t end = digest.find('\n', at);
+        if (end == std::string::npos) end = digest.size();
+        const size_t colon = digest.find(": ", at);
+        if (colon != std::string::npos && colon < end) hosts += (hosts.empty() ? "" : ", ") + digest.substr(at, colon - at);
+        at = end + 1;
+    }
+    return hosts;
+}
+
+
 constexpr int64_t kSecondsPerDay = 86400;
 
 size_t AccountCount(const CEngineState& state) {
@@ -138,11 +153,15 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
         lastIp = state.Settings.Record.LastIP;
     }
     if (notifyError && !totals.ErrorDigest.empty()) {
-        context.Host.SendNotificationMail(
-            "Error(s) while updating services.",
-            "Following error(s) were detected at " +
-                NoticeStamp(totals.LastStamp) + ":\n\n" + totals.ErrorDigest +
-                "\n");
+        CNoticeFacts facts;
+        facts.Event = "update_failure";
+        facts.Host = FailedHosts(totals.ErrorDigest);
+        facts.Ip = lastIp != 0 ? IpToText(lastIp) : std::string();
+        facts.Status = "Error(s) while updating services.";
+        context.Host.SendNotice("Error(s) while updating services.",
+                                "Following error(s) were detected at " + NoticeStamp(totals.LastStamp) + ":\n\n" +
+                                    totals.ErrorDigest + "\n",
+                                facts);
     }
 
     const int accountCount = static_cast<int>(AccountCount(state));

@@ -43,6 +43,9 @@ void UrlGuardCheck(CPassContext& context) {
     context.Host.WriteLog(message);
     if (notifyGuard) {
         const std::string stamp = NoticeStamp(context.Clock.Now());
-        context.Host.SendNotificationMail("URL Guard: Problem with " + shownUrl, stamp + "\n" + message + "\n");
+        CNoticeFacts facts;
+        facts.Event = "url_guard";
+        facts.Status = "Unable to access " + shownUrl;
+        context.Host.SendNotice("URL Guard: Problem with " + shownUrl, stamp + "\n" + message + "\n", facts);
     }
 }

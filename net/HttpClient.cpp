@@ -312,9 +312,14 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // without touching the network.
     std::string request;
     request.reserve(kRequestArea);
-    request += "GET " + RequestTarget + " HTTP/1.0\r\n";
-    request += "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
-               "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
+    const bool post = !PostContentType.empty();
+    if (post && PostBody.size() > kMaxPostBody) return ReportError(0, kRequestTooLong);
+    request += (post ? "POST " : "GET ") + RequestTarget + " HTTP/1.0\r\n";
+    if (post)
+        request += "Accept: */*\r\n";
+    else
+        request += "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
+                   "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
     request += "Accept-Language: en\r\n";
     request += "Accept-Encoding: gzip, deflate\r\n";
     request += "Cache-Control: no-cache\r\n";
@@ -336,8 +341,12 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
             request += "Authorization: Basic " + std::string(encoded, needed) + "\r\n";
         }
     }
+    if (post)
+        request += "Content-Type: " + PostContentType + "\r\nContent-Length: " + std::to_string(PostBody.size()) + "\r\n";
     request += "\r\n";
     if (request.size() >= kRequestArea) return ReportError(0, kRequestTooLong);
+    // The body follows the header block in the same send.
+    if (post) request += PostBody;
 
     Socket = Sockets.CreateTcp();
     if (Socket == plat::kNoSocket) return ReportError(-1, kNoSocket);
@@ -557,4 +566,8 @@ std::string HttpUrlHost(const std::string& url) {
     CUrlScan scan;
     if (url.empty() || url.size() > CHttpClient::kMaxUrl || !ScanUrl(url, scan) || !scan.HasHost) return std::string();
     return scan.Host;
+}
+
+const char* TlsFailureText(plat::ETlsFailure failure) {
+    return TlsMessage(failure);
 }

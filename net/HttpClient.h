@@ -12,6 +12,7 @@
 
 namespace plat {
 class ITlsStream;
+enum class ETlsFailure;
 }
 
 class CHttpClient {
@@ -54,6 +55,12 @@ public:
     int32_t Port = 80;             // proxy port in proxy mode; overwritten by Get in direct mode
     bool UseProxy = false;
     std::string UserAgent;         // the User-Agent line's text; empty sends no such line
+    // Set: the request is a POST of PostBody with this Content-Type (and its Content-Length), with
+    // "Accept: */*" in place of the GET's list; empty: a GET, as always.
+    std::string PostContentType;
+    std::string PostBody;
+    // The longest body a POST sends.
+    static constexpr size_t kMaxPostBody = 16384;
 
     // The last failure: code (socket or system error number, 0 for URL errors, -1 when no socket
     // could be made) and fixed English message.
@@ -137,3 +144,6 @@ std::string TlsFailureReason(const std::string& errorText);
 // connects to when no proxy is used: the URL's host exactly as Get reads it; empty when Get would
 // refuse the URL for its form.
 std::string HttpUrlHost(const std::string& url);
+
+// The plain-words text of a TLS stream's failure, the same for every client that uses TLS.
+const char* TlsFailureText(plat::ETlsFailure failure);

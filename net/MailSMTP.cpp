@@ -1,9 +1,14 @@
-// net/MailSMTP.cpp — the SMTP dialogue of CMailSMTP (RFC 5321, without extensions or
-// authentication). The composer half lives in MimeComposer.cpp.
+// net/MailSMTP.cpp — the SMTP dialogue of CMailSMTP (RFC 5321), with submission over TLS
+// (RFC 3207 STARTTLS, RFC 8314 TLS from the first byte) and a login (RFC 4954, AUTH PLAIN and
+// LOGIN). The composer half lives in MimeComposer.cpp.
 #include "net/MailSMTP.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+
+#include "net/Encoders.h"
+#include "net/HttpClient.h"
 
 #include "platform/PlainText.h"
 #include "platform/TempFile.h"
@@ -21,6 +26,11 @@ const char* const kSmtpRecipientsRefused = "Non of the recipients were accepted 
 const char* const kSmtpTempFile = "Unable to open/create Temp File.";
 const char* const kSmtpDataRefused = "Error initiating message transmition.";
 const char* const kSmtpSendFailed = "Error while sending message.";
+const char* const kSmtpNoStartTls = "The mail server does not offer STARTTLS.";
+const char* const kSmtpStartTlsRefused = "The mail server refused STARTTLS.";
+const char* const kSmtpLoginNeedsTls = "A login to the mail server needs STARTTLS or SSL/TLS.";
+const char* const kSmtpNoLoginMethod = "The mail server offers no login by PLAIN or LOGIN.";
+const char* const kSmtpNoLoginAnswer = "The mail server did not answer the login.";
 const char* const kDefaultMailer = "Orvex CMailSMTP Class v.1";
 
 namespace {
@@ -33,6 +43,9 @@ int ExpectedCode(int step) {
     case kStepRcptTo: return 250;
     case kStepData: return 354;
     case kStepEndOfData: return 250;
+    case kStepStartTls: return 220;
+    case kStepAuthChallenge: return 334;
+    case kStepAuthAccepted: return 235;
     default: return -1;
     }
 }
@@ -54,7 +67,35 @@ size_t ReplyEnd(const std::string& buffer) {
     return std::string::npos;
 }
 
+std::string Base64Of(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    size_t needed = 0;
+    Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &out[0], out.size(), &needed);
+    out.resize(needed);
+    return out;
+}
+
+// Overwrites a buffer that held a secret before it is released.
+void Wipe(std::string& secret) {
+    volatile char* p = secret.empty() ? nullptr : &secret[0];
+    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+// The first line of a reply without its line end, cut to a length that fits a message.
+std::string FirstLine(const std::string& reply) {
+    std::string line = reply.substr(0, reply.find_first_of("\r\n"));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (line.size() > 200) line.resize(200);
+    return line;
+}
+
 }  // namespace
+
+std::string SmtpLoginRefusedText(const std::string& reply) {
+    return "The mail server refused the user name or password (" + FirstLine(reply) + ").";
+}
 
 CMailSMTP::CMailSMTP(plat::ISocketApi& sockets) : Socket(sockets) {}
 
@@ -65,6 +106,80 @@ CMailSMTP::~CMailSMTP() {
 bool CMailSMTP::FailStep(const char* message) {
     ErrorText = message;
     return false;
+}
+
+bool CMailSMTP::FailClosed(const std::string& message) {
+    Socket.Close();
+    ErrorText = message;
+    return false;
+}
+
+bool CMailSMTP::SayEhlo() {
+    Extensions.clear();
+    if (!SendCommand("EHLO " + HeloName() + "\r\n") || !ReadReply(kStepHelo)) return false;
+    // Every line after the first names one extension: "250-STARTTLS", "250 AUTH PLAIN LOGIN".
+    size_t start = Reply.find('\n');
+    while (start != std::string::npos && start + 1 < Reply.size()) {
+        const size_t end = Reply.find('\n', start + 1);
+        std::string line = Reply.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 4) {
+            line.erase(0, 4);
+            for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            Extensions.push_back(line);
+        }
+        start = end;
+    }
+    return true;
+}
+
+bool CMailSMTP::Offers(const std::string& keyword) const {
+    for (const std::string& line : Extensions) {
+        // The keyword, then the end, a blank or (older servers' "AUTH=LOGIN") an equals sign.
+        if (line.compare(0, keyword.size(), keyword) == 0 &&
+            (line.size() == keyword.size() || line[keyword.size()] == ' ' || line[keyword.size()] == '='))
+            return true;
+    }
+    return false;
+}
+
+bool CMailSMTP::Login() {
+    bool plain = false, login = false;
+    for (const std::string& line : Extensions) {
+        if (line.compare(0, 4, "AUTH") != 0 || line.size() < 5 || (line[4] != ' ' && line[4] != '=')) continue;
+        std::string words = line.substr(5);
+        for (char& c : words)
+            if (c == '=') c = ' ';
+        size_t at = 0;
+        while (at < words.size()) {
+            size_t end = words.find(' ', at);
+            if (end == std::string::npos) end = words.size();
+            const std::string word = words.substr(at, end - at);
+            if (word == "PLAIN") plain = true;
+            if (word == "LOGIN") login = true;
+            at = end + 1;
+        }
+    }
+    const auto refused = [&]() {
+        return FailClosed(Reply.empty() ? std::string(kSmtpNoLoginAnswer) : SmtpLoginRefusedText(Reply));
+    };
+    if (plain) {
+        std::string token = std::string(1, '\0') + User + std::string(1, '\0') + Password;
+        std::string command = "AUTH PLAIN " + Base64Of(token) + "\r\n";
+        Wipe(token);
+        const bool sent = SendCommand(command);
+        Wipe(command);
+        if (!sent || !ReadReply(kStepAuthAccepted)) return refused();
+        return true;
+    }
+    if (!login) return FailClosed(kSmtpNoLoginMethod);
+    if (!SendCommand("AUTH LOGIN\r\n") || !ReadReply(kStepAuthChallenge)) return refused();
+    if (!SendCommand(Base64Of(User) + "\r\n") || !ReadReply(kStepAuthChallenge)) return refused();
+    std::string secret = Base64Of(Password) + "\r\n";
+    const bool sent = SendCommand(secret);
+    Wipe(secret);
+    if (!sent || !ReadReply(kStepAuthAccepted)) return refused();
+    return true;
 }
 
 bool CMailSMTP::SendCommand(const std::string& command) {
@@ -120,20 +235,47 @@ bool CMailSMTP::Connect() {
     if (Connected) Disconnect();
     LastTimedOut = false;
     Pending.clear();
+    Extensions.clear();
     if (Host.empty()) return FailStep(kSmtpNoHost);
+    // A login is never sent in clear: the plain dialogue has none.
+    if (Security == kSmtpPlain && !User.empty()) return FailStep(kSmtpLoginNeedsTls);
     if (!Socket.Create()) return FailStep(kSmtpNoSocket);
     if (!Socket.Connect(Host, Port)) {
         Socket.Close();
         return FailStep(kSmtpNoConnection);
     }
+    if (Security == kSmtpImplicitTls && !Socket.StartTls(Host, Port, TimeoutMs)) {
+        LastTimedOut = Socket.TimedOut();
+        return FailClosed(TlsFailureText(Socket.TlsFailure()));
+    }
     if (!ReadReply(kStepGreeting)) {
         Socket.Close();
         return FailStep(kSmtpBadGreeting);
     }
-    if (!SendCommand("HELO " + HeloName() + "\r\n") || !ReadReply(kStepHelo)) {
-        Socket.Close();
-        return FailStep(kSmtpHeloRefused);
+    if (Security == kSmtpPlain) {
+        if (!SendCommand("HELO " + HeloName() + "\r\n") || !ReadReply(kStepHelo)) {
+            Socket.Close();
+            return FailStep(kSmtpHeloRefused);
+        }
+        Connected = true;
+        return true;
     }
+    if (!SayEhlo()) return FailClosed(kSmtpHeloRefused);
+    if (Security == kSmtpStartTls) {
+        // Required: a server without it gets no other command, so nothing goes in clear.
+        if (!Offers("STARTTLS")) return FailClosed(kSmtpNoStartTls);
+        if (!SendCommand("STARTTLS\r\n") || !ReadReply(kStepStartTls)) return FailClosed(kSmtpStartTlsRefused);
+        // Bytes that came in clear after the 220 would be taken as answers under TLS: a server
+        // (or a man in the middle) that sends them is not trusted with the rest.
+        if (!Pending.empty()) return FailClosed(TlsFailureText(plat::ETlsFailure::kHandshake));
+        if (!Socket.StartTls(Host, Port, TimeoutMs)) {
+            LastTimedOut = Socket.TimedOut();
+            return FailClosed(TlsFailureText(Socket.TlsFailure()));
+        }
+        // What the server said in clear counts no more (RFC 3207 4.2).
+        if (!SayEhlo()) return FailClosed(kSmtpHeloRefused);
+    }
+    if (!User.empty() && !Login()) return false;
     Connected = true;
     return true;
 }

@@ -1,11 +1,13 @@
-// net/MailSMTP.h — CMailSMTP: one plain SMTP dialogue per object (greeting, HELO, MAIL FROM,
-// RCPT TO, DATA, the composed text, end of data, quit) and the MIME composer that writes the text
-// into a temporary file. Used by one thread from construction to destruction.
+// net/MailSMTP.h — CMailSMTP: one SMTP dialogue per object (greeting, HELO, MAIL FROM, RCPT TO,
+// DATA, the composed text, end of data, quit), or a submission over TLS (STARTTLS or TLS from the
+// first byte, EHLO and a login), and the MIME composer that writes the text into a temporary file.
+// Used by one thread from construction to destruction.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "net/MailSocket.h"
 #include "net/MimeMessage.h"
@@ -25,6 +27,20 @@ extern const char* const kSmtpRecipientsRefused; // "Non of the recipients were 
 extern const char* const kSmtpTempFile;          // "Unable to open/create Temp File."
 extern const char* const kSmtpDataRefused;       // "Error initiating message transmition."
 extern const char* const kSmtpSendFailed;        // "Error while sending message."
+extern const char* const kSmtpNoStartTls;        // "The mail server does not offer STARTTLS."
+extern const char* const kSmtpStartTlsRefused;   // "The mail server refused STARTTLS."
+extern const char* const kSmtpLoginNeedsTls;     // "A login to the mail server needs STARTTLS or SSL/TLS."
+extern const char* const kSmtpNoLoginMethod;     // "The mail server offers no login by PLAIN or LOGIN."
+extern const char* const kSmtpNoLoginAnswer;     // "The mail server did not answer the login."
+// "The mail server refused the user name or password (" + the server's first reply line + ")."
+std::string SmtpLoginRefusedText(const std::string& reply);
+
+// How the connection is protected ("SMTPSecurity").
+enum ESmtpSecurity {
+    kSmtpPlain = 0,        // the plain dialogue with HELO; never a login
+    kSmtpStartTls = 1,     // EHLO, then STARTTLS, required: without it nothing more is sent
+    kSmtpImplicitTls = 2,  // TLS from the first byte (port 465)
+};
 
 // The mailer a message gets when the caller set none.
 extern const char* const kDefaultMailer;  // "Orvex CMailSMTP Class v.1"
@@ -37,7 +53,17 @@ constexpr size_t kSmtpBlockSize = 4096;
 constexpr size_t kSmtpMaxReply = 65536;
 
 // Steps of the dialogue, each with the reply code it expects (RFC 5321).
-enum SmtpStep { kStepGreeting = 1, kStepHelo, kStepMailFrom, kStepRcptTo, kStepData, kStepEndOfData };
+enum SmtpStep {
+    kStepGreeting = 1,
+    kStepHelo,
+    kStepMailFrom,
+    kStepRcptTo,
+    kStepData,
+    kStepEndOfData,
+    kStepStartTls,       // 220
+    kStepAuthChallenge,  // 334
+    kStepAuthAccepted,   // 235
+};
 
 // Receiver of progress while the message text is streamed; the portable form of a progress
 // window. Called on the client's thread.
@@ -66,7 +92,12 @@ public:
 
     std::string ErrorText;  // the last failure; a success does not clear it
     int32_t Port = 25;
-    std::string Host;       // name or dotted quad
+    std::string Host;       // name or dotted quad; TLS verifies the certificate against it
+    int Security = kSmtpPlain;
+    // The login (AUTH PLAIN, or LOGIN where only that is offered), sent only over TLS; empty User:
+    // no login.
+    std::string User;
+    std::string Password;
     std::string Mailer;     // X-Mailer and the boundaries; blanks become '_' when composing
     IMailProgress* Progress = nullptr;
     // Where the composed file is created; empty: the system's temporary folder.
@@ -83,7 +114,8 @@ public:
     // The last reply read, whole (all its lines); empty after a failed read.
     const std::string& LastReply() const { return Reply; }
 
-    // Greeting and HELO. False with ErrorText set; the socket is then closed.
+    // Greeting and HELO; with TLS: the handshake, EHLO and the login. False with ErrorText set; the
+    // socket is then closed (after a failed handshake without another byte sent).
     [[nodiscard]] bool Connect();
     // Sends one message over the connection (connecting first if needed). False with ErrorText
     // set; the connection stays as it was. The composed file is deleted on every path.
@@ -106,6 +138,10 @@ public:
 private:
     bool SendCommand(const std::string& command);
     bool FailStep(const char* message);
+    bool FailClosed(const std::string& message);
+    bool SayEhlo();
+    bool Offers(const std::string& keyword) const;
+    bool Login();
     std::string HeloName();
     bool StreamFile(std::FILE* file);
 
@@ -115,4 +151,5 @@ private:
     bool LastTimedOut = false;
     std::string Pending;  // bytes received after the end of the last reply
     std::string Reply;
+    std::vector<std::string> Extensions;  // the EHLO reply's keyword lines, upper case
 };

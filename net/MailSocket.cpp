@@ -39,6 +39,15 @@ bool CMailSocket::SendAll(const char* data, size_t length, uint32_t timeoutMs) {
     size_t sent = 0;
     while (sent < length) {
         const int chunk = static_cast<int>(std::min<size_t>(length - sent, INT_MAX));
+        if (Tls) {
+            // A stream that never came up or has failed sends nothing, not even in clear.
+            if (!TlsUp || Tls->Send(data + sent, chunk) != chunk) {
+                LastTimedOut = TlsUp && plat::IsTimeoutError(static_cast<int>(Tls->FailureCode()));
+                return false;
+            }
+            sent += static_cast<size_t>(chunk);
+            continue;
+        }
         const int n = Api.Send(Handle, data + sent, chunk);
         if (n <= 0) {
             LastTimedOut = n < 0 && plat::IsTimeoutError(Api.LastError());
@@ -54,9 +63,26 @@ int CMailSocket::Receive(char* buffer, int capacity, uint32_t timeoutMs) {
     if (!IsOpen()) return -1;
     // A zero option would mean "wait for ever"; the smallest real wait stands in for it.
     Api.SetReceiveTimeout(Handle, std::max<uint32_t>(timeoutMs, 1));
+    if (Tls) {
+        if (!TlsUp) return -1;
+        const int n = Tls->Receive(buffer, capacity);
+        if (n < 0) LastTimedOut = plat::IsTimeoutError(static_cast<int>(Tls->FailureCode()));
+        return n;
+    }
     const int n = Api.Receive(Handle, buffer, capacity);
     if (n < 0) LastTimedOut = plat::IsTimeoutError(Api.LastError());
     return n;
+}
+
+bool CMailSocket::StartTls(const std::string& host, int port, uint32_t timeoutMs) {
+    LastTimedOut = false;
+    if (!IsOpen() || Tls) return false;
+    Api.SetSendTimeout(Handle, std::max<uint32_t>(timeoutMs, 1));
+    Tls = plat::OpenTlsStream(Api, Handle);
+    TlsUp = Tls->Handshake(host, static_cast<uint16_t>(port), std::max<uint32_t>(timeoutMs, 1),
+                           std::max<uint32_t>(timeoutMs, 1));
+    LastTimedOut = !TlsUp && Tls->Failure() == plat::ETlsFailure::kTimedOut;
+    return TlsUp;
 }
 
 std::string CMailSocket::LocalAddressText() {
@@ -64,6 +90,8 @@ std::string CMailSocket::LocalAddressText() {
 }
 
 void CMailSocket::Close() {
+    Tls.reset();
+    TlsUp = false;
     if (Handle != plat::kNoSocket) Api.Close(Handle);
     Handle = plat::kNoSocket;
 }

@@ -1,10 +1,13 @@
 // net/MailSocket.h — CMailSocket: a small blocking TCP socket for the SMTP client, on
-// plat::ISocketApi, with a time-out on every send and receive. One thread.
+// plat::ISocketApi, with a time-out on every send and receive, and an optional TLS stream over it
+// (from the first byte, or after STARTTLS). One thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Socket.h"
+#include "platform/TlsStream.h"
 
 class CMailSocket {
 public:
@@ -26,6 +29,13 @@ public:
     bool TimedOut() const { return LastTimedOut; }
     // The local address of the connection as dotted text; empty when unknown.
     std::string LocalAddressText();
+    // The TLS client handshake for host (verified against the system's trust store and that name)
+    // over the open connection; from then on every send and receive goes through the stream. Each
+    // wait lasts at most timeoutMs and so does the whole handshake. False with TlsFailure() set;
+    // after a failure nothing more may be sent on the connection.
+    bool StartTls(const std::string& host, int port, uint32_t timeoutMs);
+    bool IsSecure() const { return Tls != nullptr && TlsUp; }
+    plat::ETlsFailure TlsFailure() const { return Tls ? Tls->Failure() : plat::ETlsFailure::kNone; }
     void Close();
     bool IsOpen() const { return Handle != plat::kNoSocket; }
     plat::ISocketApi& Sockets() { return Api; }
@@ -35,4 +45,6 @@ private:
     plat::SocketHandle Handle = plat::kNoSocket;
     bool Started = false;
     bool LastTimedOut = false;
+    std::unique_ptr<plat::ITlsStream> Tls;
+    bool TlsUp = false;
 };

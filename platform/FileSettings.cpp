@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "platform/PlainText.h"
+#include "platform/Secrets.h"
 
 namespace plat {
 namespace {
@@ -134,6 +135,25 @@ void CFileSettings::EndBatch() {
 size_t CFileSettings::FileWrites() const {
     std::lock_guard<std::mutex> lock(Mutex);
     return Writes;
+}
+
+bool CFileSettings::ReadSecret(const std::string& name, std::string& secret) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    CInputFile file;
+    if (file.Open(Path + "-" + name) != CInputFile::kOpened) return false;
+    std::string sealed;
+    char buffer[4096];
+    for (size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) sealed.append(buffer, got);
+    return !sealed.empty() && UnsealForUser(sealed, secret);
+}
+
+bool CFileSettings::WriteSecret(const std::string& name, const std::string& secret) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    const std::string path = Path + "-" + name;
+    if (secret.empty()) return RemoveFile(path) || !PathExists(path);
+    std::string sealed;
+    if (!SealForUser(secret, sealed) || !EnsureDirectory(DirOf(Path))) return false;
+    return WriteOwnerOnlyFile(path, sealed);
 }
 
 void CFileSettings::StoreLocked(const CValues& values, const std::string& current) {

@@ -24,6 +24,9 @@ public:
     // writes meanwhile join the batch.
     void BeginBatch() override;
     void EndBatch() override;
+    // The secret lives in its own owner-only file beside the settings file: "<path>-<name>".
+    bool ReadSecret(const std::string& name, std::string& secret) override;
+    bool WriteSecret(const std::string& name, const std::string& secret) override;
 
     // How many times this object has replaced the file (for tests of the batching).
     size_t FileWrites() const;

@@ -25,6 +25,21 @@ public:
     // stores each value at once and needs none.
     virtual void BeginBatch() {}
     virtual void EndBatch() {}
+
+    // A secret kept apart from the values, never in their file or block and never cut: sealed
+    // for the current user (platform/Secrets.h) in the registry key, or an owner-only file beside
+    // the settings file. Outside any batch. Read: false when absent or unreadable. Write: an empty
+    // secret removes it; false when it could not be stored. A backend without a place for
+    // secrets keeps none.
+    virtual bool ReadSecret(const std::string& name, std::string& secret) {
+        (void)name;
+        (void)secret;
+        return false;
+    }
+    virtual bool WriteSecret(const std::string& name, const std::string& secret) {
+        (void)name;
+        return secret.empty();
+    }
 };
 
 // One batch for the life of the object.

@@ -45,6 +45,13 @@ enum EDialogControl : int {
     kCtlNotifyIp,
     kCtlNotifyError,
     kCtlSendTest,        // "Send Test Message"
+    // "E-Mail" page, submission and webhook.
+    kCtlSmtpPort = 110,
+    kCtlSmtpSecurity,    // drop-down list: "None", "STARTTLS", "SSL/TLS"
+    kCtlSmtpUser,
+    kCtlSmtpPassword,
+    kCtlWebhookUrl,
+    kCtlTestWebhook,     // "Test" beside the webhook URL
     // "URL Guard" page.
     kCtlUseGuard = 90,
     kCtlGuardUrl,

@@ -3,13 +3,18 @@
 #include "ui/Notifier.h"
 
 #include "engine/ServerNames.h"
+#include "net/HttpClient.h"
 #include "net/MailSMTP.h"
 #include "net/MimeMessage.h"
+#include "platform/Clock.h"
 #include "platform/PlainText.h"
+
+#include <cstdio>
 
 const char* const kNotifierSenderName = "Orvexs Ulmeta";
 const char* const kNotifierMailer = "Orvex Ulmeta";
 const char* const kTestMessageSubject = "Ulmeta test message";
+const char* const kWebhookSentText = "The webhook server accepted the call";
 
 namespace {
 
@@ -27,10 +32,14 @@ void FillMessage(CMimeMessage& message, const std::string& address, const std::s
     message.TextBody = body;
 }
 
-void Configure(CMailSMTP& client, const std::string& server, const CMailOptions& options) {
+void Configure(CMailSMTP& client, const std::string& server, const CMailSettings& settings,
+               const CMailOptions& options) {
     client.Mailer = kNotifierMailer;
     client.Host = server;
-    client.Port = options.Port;
+    client.Port = options.Port != 0 ? options.Port : settings.SMTPPort;
+    client.Security = settings.SMTPSecurity;
+    client.User = plat::TrimBlanks(settings.SMTPUser);
+    client.Password = settings.SMTPPassword;
     client.TempDirectory = options.TempDirectory;
     if (options.TimeoutMs != 0) client.SetTimeout(options.TimeoutMs);
 }
@@ -66,7 +75,7 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
     CMimeMessage message;
     FillMessage(message, address, subject, NotificationBody(text));
     CMailSMTP client(SocketsOf(options));
-    Configure(client, server, options);
+    Configure(client, server, settings, options);
     if (!client.Connect()) {
         log("Mail: Unable to connect to " + server + ". " + plat::OneLine(client.ErrorText));
         return;
@@ -80,23 +89,152 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
 
 std::string SendTestMessage(const std::string& serverField, const std::string& addressField,
                             const CMailOptions& options) {
-    const std::string server = plat::TrimBlanks(serverField);
-    const std::string address = plat::TrimBlanks(addressField);
+    CMailSettings typed;
+    typed.SMTPServer = serverField;
+    typed.Email = addressField;
+    return SendTestMessage(typed, options);
+}
+
+std::string SendTestMessage(const CMailSettings& typed, const CMailOptions& options) {
+    const std::string server = plat::TrimBlanks(typed.SMTPServer);
+    const std::string address = plat::TrimBlanks(typed.Email);
     if (server.empty() || address.empty()) return "SMTP Server and Email address are required fields.";
+    if (options.Port == 0 && (typed.SMTPPort < 1 || typed.SMTPPort > 65535))
+        return "The mail server port must be between 1 and 65535.";
     CMimeMessage message;
     FillMessage(message, address, kTestMessageSubject, TestMessageBody());
     CMailSMTP client(SocketsOf(options));
-    Configure(client, server, options);
+    Configure(client, server, typed, options);
     if (!client.Connect()) return "Unable to connect to " + server + ". " + client.ErrorText;
     if (!client.SendMessage(message)) return "Unable to send message. " + client.ErrorText;
     client.Disconnect();
     return "Test message was sent. Check your email to make sure that you have gotten the message.";
 }
 
+CMailSettings MailSettingsOf(const StoreValues& values) {
+    CMailSettings settings;
+    settings.SMTPServer = values.SMTPServer;
+    settings.Email = values.Email;
+    settings.SMTPPort = values.SMTPPort;
+    settings.SMTPSecurity = values.SMTPSecurity;
+    settings.SMTPUser = values.SMTPUser;
+    settings.SMTPPassword = values.SMTPPassword;
+    return settings;
+}
+
+namespace {
+
+// "2026-12-13T07:10:00Z" of seconds since 1970 (proleptic Gregorian, H. Hinnant's algorithm).
+std::string IsoUtc(int64_t utc) {
+    int64_t days = utc >= 0 ? utc / 86400 : (utc - 86399) / 86400;
+    const int64_t seconds = utc - days * 86400;
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day,
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string WebhookBody(const CNoticeFacts& facts, const std::string& subject, int64_t utc) {
+    return "{\"event\":" + JsonString(facts.Event.empty() ? "notice" : facts.Event) + ",\"host\":" + JsonString(facts.Host) +
+           ",\"ip\":" + JsonString(facts.Ip) + ",\"old_ip\":" + (facts.OldIp.empty() ? "null" : JsonString(facts.OldIp)) +
+           ",\"status\":" + JsonString(facts.Status) + ",\"time\":" + JsonString(IsoUtc(utc)) +
+           ",\"text\":" + JsonString(subject) + "}";
+}
+
+std::string WebhookSite(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    std::string authority = url.substr(start, end - start);
+    // User information in the authority is a secret as well.
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    return url.substr(0, start) + authority;
+}
+
+bool PostWebhook(const std::string& url, const std::string& body, std::string& outcome, const CMailOptions& options) {
+    CHttpTextClient client(SocketsOf(options));
+    const uint32_t timeout = options.TimeoutMs != 0 ? options.TimeoutMs : kWebhookTimeoutMs;
+    client.ReceiveTimeout = timeout;
+    client.SendTimeout = timeout;
+    client.UserAgent = kNotifierMailer;
+    client.PostContentType = "application/json";
+    client.PostBody = body;
+    client.Get(url, std::string(), std::string());
+    if (client.Status != 1) {
+        outcome = client.ErrorText;
+        return false;
+    }
+    const std::string& reply = client.ReplyText;
+    std::string statusLine = reply.substr(0, reply.find_first_of("\r\n"));
+    if (statusLine.size() > 120) statusLine.resize(120);
+    for (char& c : statusLine)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    const size_t blank = statusLine.find(' ');
+    const long long code = statusLine.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos
+                               ? plat::AtoiPrefix(statusLine.substr(blank + 1))
+                               : 0;
+    outcome = statusLine.empty() ? std::string("no HTTP answer") : statusLine;
+    return code >= 200 && code <= 299;
+}
+
+void SendWebhook(const std::string& url, const CNoticeFacts& facts, const std::string& subject,
+                 const CLogSink& writeLog, const CMailOptions& options) {
+    const std::string target = plat::TrimBlanks(url);
+    if (target.empty()) return;
+    std::string outcome;
+    if (PostWebhook(target, WebhookBody(facts, subject, plat::SystemClock().Now()), outcome, options)) return;
+    if (writeLog) writeLog("Webhook: The call to " + WebhookSite(target) + " failed. " + outcome);
+}
+
+std::string TestWebhook(const std::string& url, const CMailOptions& options) {
+    const std::string target = plat::TrimBlanks(url);
+    CNoticeFacts facts;
+    facts.Event = "test";
+    facts.Status = "Ulmeta webhook test";
+    std::string outcome;
+    if (PostWebhook(target, WebhookBody(facts, kTestMessageSubject, plat::SystemClock().Now()), outcome, options))
+        return std::string(kWebhookSentText) + " (" + outcome + ").";
+    return "The webhook call to " + WebhookSite(target) + " failed. " + outcome;
+}
+
 FNoticeSender MailNoticeSender(CEventLog& log) {
-    return [&log](const std::string& server, const std::string& email, const std::string& subject,
-                  const std::string& text) {
-        SendNotificationMail(CMailSettings{server, email}, [&log](const std::string& line) { log.WriteLog(line); },
-                             subject, text);
+    return [&log](const StoreValues& settings, const std::string& subject, const std::string& text,
+                  const CNoticeFacts& facts) {
+        const CLogSink sink = [&log](const std::string& line) { log.WriteLog(line); };
+        const bool webhook = !plat::TrimBlanks(settings.WebhookURL).empty();
+        const bool mailSetUp = !plat::TrimBlanks(settings.SMTPServer).empty() || !plat::TrimBlanks(settings.Email).empty();
+        if (mailSetUp || !webhook) SendNotificationMail(MailSettingsOf(settings), sink, subject, text);
+        if (webhook) SendWebhook(settings.WebhookURL, facts, subject, sink);
     };
 }

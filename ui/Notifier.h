@@ -7,24 +7,31 @@
 
 #include "app/AppPassHost.h"  // FNoticeSender
 #include "app/EventLog.h"
+#include "engine/Settings.h"
 
 namespace plat {
 class ISocketApi;
 }
 
-// The two stored values a notice needs ("SMTPServer" and "Email"). The caller copies them out of
-// the shared settings under the state's lock.
+// The stored values a notice needs ("SMTPServer", "Email", "SMTPPort", "SMTPSecurity",
+// "SMTPUser", "SMTPPassword"). The caller copies them out of the shared settings under the state's
+// lock. Port and security default to the plain dialogue on 25.
 struct CMailSettings {
     std::string SMTPServer;
     std::string Email;
+    int32_t SMTPPort = 25;
+    int32_t SMTPSecurity = 0;
+    std::string SMTPUser;
+    std::string SMTPPassword;
 };
+CMailSettings MailSettingsOf(const StoreValues& values);
 
 // How the notifier reaches the network. The defaults are the program's own: the system's sockets,
-// port 25, the client's 60 s time-out and the system's temporary folder. Tests point these at
-// loopback servers, short time-outs and a private folder.
+// the settings' port, the client's 60 s time-out and the system's temporary folder. Tests point
+// these at loopback servers, short time-outs and a private folder.
 struct CMailOptions {
     plat::ISocketApi* Sockets = nullptr;  // null: plat::SystemSockets()
-    int Port = 25;
+    int Port = 0;                         // 0: the settings' port
     uint32_t TimeoutMs = 0;               // 0: the client's default
     std::string TempDirectory;            // empty: the system's temporary folder
 };
@@ -53,7 +60,36 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
 // box the options page shows (caption "Orvex's Ulmeta", OK button, no icon).
 std::string SendTestMessage(const std::string& serverField, const std::string& addressField,
                             const CMailOptions& options = CMailOptions());
+// The same with the whole submission as typed on the page (port, security, login); the typed
+// port must be 1 to 65535.
+std::string SendTestMessage(const CMailSettings& typed, const CMailOptions& options = CMailOptions());
 
-// The pass host's road to the configured address: SendNotificationMail with its failures written
-// to log, which must outlive the sender.
+// ---- webhook
+
+// The first words of the "Test" box after a 2xx answer.
+extern const char* const kWebhookSentText;  // "The webhook server accepted the call"
+// A webhook's POST waits at most this long for each step (connecting aside), and its whole
+// answer at most four times as long: a slow server delays a pass by that much at most.
+constexpr uint32_t kWebhookTimeoutMs = 5000;
+
+// The JSON object of a notice: "event", "host", "ip", "old_ip" (null where unknown), "status",
+// "time" (UTC, ISO 8601, from utc), "text" (the subject, for services that show one line).
+std::string WebhookBody(const CNoticeFacts& facts, const std::string& subject, int64_t utc);
+// A JSON string literal of text: quotes, backslash and control characters escaped (\u00XX).
+std::string JsonString(const std::string& text);
+// The URL's scheme and host only: what a log line names (a webhook's path is often its secret).
+std::string WebhookSite(const std::string& url);
+// One POST of body to url (http or https, the certificate verified). True on a 2xx answer;
+// outcome is the status line, or why no answer came.
+bool PostWebhook(const std::string& url, const std::string& body, std::string& outcome,
+                 const CMailOptions& options = CMailOptions());
+// The notice's POST; a failure goes to writeLog as one "Webhook: ..." line and nowhere else.
+void SendWebhook(const std::string& url, const CNoticeFacts& facts, const std::string& subject,
+                 const CLogSink& writeLog, const CMailOptions& options = CMailOptions());
+// The webhook's "Test": a POST of a "test" event; the text of the result box.
+std::string TestWebhook(const std::string& url, const CMailOptions& options = CMailOptions());
+
+// The pass host's road to the configured address and webhook: SendNotificationMail (left out when
+// only a webhook is set up), then SendWebhook when a URL is stored, their failures written to log,
+// which must outlive the sender.
 FNoticeSender MailNoticeSender(CEventLog& log);

@@ -29,3 +29,11 @@ std::vector<std::string> COptionsServices::ScanPageAddresses(const std::string& 
 std::string COptionsServices::SendTestMessage(const std::string& server, const std::string& address) {
     return ::SendTestMessage(server, address, Mail);
 }
+
+std::string COptionsServices::SendTestMail(const StoreValues& typed) {
+    return ::SendTestMessage(MailSettingsOf(typed), Mail);
+}
+
+std::string COptionsServices::TestWebhook(const std::string& url) {
+    return ::TestWebhook(url, Mail);
+}

@@ -1,6 +1,9 @@
 // ui/OptionsSheet.cpp — the option pages' decisions. UI thread only.
 #include "ui/OptionsSheet.h"
 
+#include <cctype>
+#include <cstring>
+
 #include <cstdio>
 
 #include "engine/IpText.h"
@@ -21,6 +24,10 @@ const char* const kProvidedIpText =
 const char* const kOfflineIpText =
     "Please enter the offline IP address as four numbers from 0 to 255 separated by dots, for "
     "example 203.0.113.7.";
+const char* const kSmtpPortText = "The mail server port must be between 1 and 65535.";
+const char* const kWebhookUrlText = "The webhook URL must begin with http:// or https://.";
+const char* const kPlainLoginText = "A login to the mail server needs STARTTLS or SSL/TLS.";
+const char* const kSmtpSecurityNames[3] = {"None", "STARTTLS", "SSL/TLS"};
 
 namespace {
 
@@ -40,6 +47,20 @@ std::string Trimmed(const std::string& text) {
 
 int32_t Flag(bool checked) {
     return checked ? 1 : 0;
+}
+
+// Empty (no webhook), or an http:// or https:// URL with a host.
+bool IsWebhookUrl(const std::string& url) {
+    if (url.empty()) return true;
+    std::string lower = url;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t length = std::strlen(scheme);
+        if (lower.compare(0, length, scheme) == 0 && lower.size() > length && lower[length] != '/' &&
+            url.find_first_of(" \t\r\n") == std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -275,20 +296,73 @@ void CEmailPage::OnInitialise() {
     View->SetText(kCtlEmail, Working.Store.Email);
     View->SetCheck(kCtlNotifyIp, Working.Store.NotifyIP != 0);
     View->SetCheck(kCtlNotifyError, Working.Store.NotifyError != 0);
+    View->SetLimit(kCtlSmtpPort, 5);
+    View->SetText(kCtlSmtpPort, std::to_string(Working.Store.SMTPPort));
+    View->ClearList(kCtlSmtpSecurity);
+    for (const char* name : kSmtpSecurityNames) View->AddListItem(kCtlSmtpSecurity, name);
+    const int security = Working.Store.SMTPSecurity;
+    View->SelectListItem(kCtlSmtpSecurity, security >= 0 && security <= 2 ? security : 0);
+    View->SetLimit(kCtlSmtpUser, kStoreTextCapacity);
+    View->SetText(kCtlSmtpUser, Working.Store.SMTPUser);
+    View->SetLimit(kCtlSmtpPassword, kStoreTextCapacity);
+    View->SetText(kCtlSmtpPassword, Working.Store.SMTPPassword);
+    View->SetLimit(kCtlWebhookUrl, kStoreTextCapacity);
+    View->SetText(kCtlWebhookUrl, Working.Store.WebhookURL);
+}
+
+StoreValues CEmailPage::Typed() {
+    StoreValues typed = Working.Store;
+    typed.SMTPServer = View->GetText(kCtlSmtpServer);
+    typed.Email = View->GetText(kCtlEmail);
+    const std::string port = Trimmed(View->GetText(kCtlSmtpPort));
+    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    typed.SMTPPort = digits ? std::stoi(port) : 0;
+    const int security = View->GetListSelection(kCtlSmtpSecurity);
+    typed.SMTPSecurity = security < 0 ? 0 : security;
+    typed.SMTPUser = View->GetText(kCtlSmtpUser);
+    typed.SMTPPassword = View->GetText(kCtlSmtpPassword);
+    typed.WebhookURL = Trimmed(View->GetText(kCtlWebhookUrl));
+    return typed;
 }
 
 void CEmailPage::OnSendTest() {
     View->SetWaitCursor(true);
-    const std::string result = Services.SendTestMessage(View->GetText(kCtlSmtpServer), View->GetText(kCtlEmail));
+    const std::string result = Services.SendTestMail(Typed());
     View->SetWaitCursor(false);
     View->ShowMessage(result, EDialogMessage::kPlain);
 }
 
+void CEmailPage::OnTestWebhook() {
+    const std::string url = Trimmed(View->GetText(kCtlWebhookUrl));
+    if (!IsWebhookUrl(url) || url.empty()) {
+        Refuse(kWebhookUrlText, kCtlWebhookUrl);
+        return;
+    }
+    View->SetWaitCursor(true);
+    const std::string result = Services.TestWebhook(url);
+    View->SetWaitCursor(false);
+    View->ShowMessage(result, EDialogMessage::kPlain);
+}
+
+bool CEmailPage::KillActive() {
+    const StoreValues typed = Typed();
+    if (typed.SMTPPort < 1 || typed.SMTPPort > 65535) return Refuse(kSmtpPortText, kCtlSmtpPort);
+    if (typed.SMTPSecurity == 0 && !Trimmed(typed.SMTPUser).empty()) return Refuse(kPlainLoginText, kCtlSmtpSecurity);
+    if (!IsWebhookUrl(typed.WebhookURL)) return Refuse(kWebhookUrlText, kCtlWebhookUrl);
+    return true;
+}
+
 void CEmailPage::Ok() {
-    Working.Store.SMTPServer = View->GetText(kCtlSmtpServer);
-    Working.Store.Email = View->GetText(kCtlEmail);
+    const StoreValues typed = Typed();
+    Working.Store.SMTPServer = typed.SMTPServer;
+    Working.Store.Email = typed.Email;
     Working.Store.NotifyIP = Flag(View->GetCheck(kCtlNotifyIp));
     Working.Store.NotifyError = Flag(View->GetCheck(kCtlNotifyError));
+    Working.Store.SMTPPort = typed.SMTPPort;
+    Working.Store.SMTPSecurity = typed.SMTPSecurity;
+    Working.Store.SMTPUser = typed.SMTPUser;
+    Working.Store.SMTPPassword = typed.SMTPPassword;
+    Working.Store.WebhookURL = typed.WebhookURL;
 }
 
 // ---- "URL Guard"

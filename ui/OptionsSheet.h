@@ -22,6 +22,11 @@ public:
     virtual std::vector<std::string> ScanPageAddresses(const std::string& page) = 0;
     // The "Send Test Message" command on the typed values; the text of its result box.
     virtual std::string SendTestMessage(const std::string& server, const std::string& address) = 0;
+    // The same with everything typed on the page (port, security, login); by default the server
+    // and address alone go to the command above.
+    virtual std::string SendTestMail(const StoreValues& typed) { return SendTestMessage(typed.SMTPServer, typed.Email); }
+    // The webhook's "Test": one test POST to url; the text of its result box.
+    virtual std::string TestWebhook(const std::string& url) { return "Unable to test the webhook " + url + "."; }
 };
 
 // Messages of the pages.
@@ -33,6 +38,11 @@ extern const char* const kPortNotNumberText;     // "Please enter a positive int
 extern const char* const kPortRangeText;         // "Please enter an integer between 0 and 32767."
 extern const char* const kProvidedIpText;        // "Use this IP Address" holds no usable address
 extern const char* const kOfflineIpText;         // "Offline IP Address:" holds no dotted quad
+extern const char* const kSmtpPortText;          // "The mail server port must be between 1 and 65535."
+extern const char* const kWebhookUrlText;        // "The webhook URL must begin with http:// or https://."
+extern const char* const kPlainLoginText;        // "A login to the mail server needs STARTTLS or SSL/TLS."
+// The entries of the security list, in the order of "SMTPSecurity".
+extern const char* const kSmtpSecurityNames[3];  // "None", "STARTTLS", "SSL/TLS"
 
 // Limits of the check interval, in minutes, and of the proxy port.
 constexpr int kMinCheckInterval = 5;
@@ -136,10 +146,16 @@ public:
     const char* Title() const override { return "E-Mail"; }
     // "Send Test Message": the typed texts, a result box, nothing saved.
     void OnSendTest();
+    // The webhook's "Test": the typed URL, a result box, nothing saved.
+    void OnTestWebhook();
+    // The port is 1 to 65535, a login has TLS under it, the webhook URL is http(s) or empty.
+    bool KillActive() override;
     void Ok() override;
 
 private:
     void OnInitialise() override;
+    // The page's texts and choices as store values (port 0 when it is no number).
+    StoreValues Typed();
     IOptionsServices& Services;
 };
 

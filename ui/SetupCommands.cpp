@@ -1,6 +1,8 @@
 // ui/SetupCommands.cpp — command-line forms over the dialogs' presenters.
 #include "ui/SetupCommands.h"
 
+#include "ui/Notifier.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -143,7 +145,7 @@ std::string AccountLine(size_t row, const CServiceTable& table, const CAccount& 
 
 // ---- options
 
-enum class EKind { kText, kCheck, kMethod, kCustomUrl, kPosition };
+enum class EKind { kText, kCheck, kMethod, kCustomUrl, kPosition, kChoice };
 
 struct COptionField {
     const char* Name;
@@ -172,6 +174,11 @@ const COptionField kOptionFields[] = {
     {"Email", kPageEmail, kCtlEmail, EKind::kText},
     {"NotifyIP", kPageEmail, kCtlNotifyIp, EKind::kCheck},
     {"NotifyError", kPageEmail, kCtlNotifyError, EKind::kCheck},
+    {"SMTPPort", kPageEmail, kCtlSmtpPort, EKind::kText},
+    {"SMTPSecurity", kPageEmail, kCtlSmtpSecurity, EKind::kChoice},
+    {"SMTPUser", kPageEmail, kCtlSmtpUser, EKind::kText},
+    {"SMTPPassword", kPageEmail, kCtlSmtpPassword, EKind::kText},
+    {"WebhookURL", kPageEmail, kCtlWebhookUrl, EKind::kText},
     {"UseGuard", kPageGuard, kCtlUseGuard, EKind::kCheck},
     {"GuardURL", kPageGuard, kCtlGuardUrl, EKind::kText},
     {"NotifyGuard", kPageGuard, kCtlNotifyGuard, EKind::kCheck},
@@ -285,6 +292,13 @@ CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSet
         case EKind::kPosition:
             position = value;
             break;
+        case EKind::kChoice: {
+            const int count = static_cast<int>(view.List(field->Control).Items.size());
+            if (value.size() != 1 || value[0] < '0' || value[0] - '0' >= count)
+                return Refused(std::string(field->Name) + " must be 0 (None), 1 (STARTTLS) or 2 (SSL/TLS)");
+            view.SelectListItem(field->Control, value[0] - '0');
+            break;
+        }
         }
     }
     CSetupOutcome outcome;
@@ -350,6 +364,12 @@ std::vector<std::string> ListOptions(const CSettings& settings) {
         "Email=" + s.Email,
         "NotifyIP=" + std::to_string(s.NotifyIP),
         "NotifyError=" + std::to_string(s.NotifyError),
+        "SMTPPort=" + std::to_string(s.SMTPPort),
+        "SMTPSecurity=" + std::to_string(s.SMTPSecurity),
+        "SMTPUser=" + s.SMTPUser,
+        // Whether there is one, never what it is.
+        std::string("SMTPPassword=") + (s.SMTPPassword.empty() ? "" : "(set)"),
+        "WebhookURL=" + s.WebhookURL,
         "UseGuard=" + std::to_string(s.UseGuard),
         "GuardURL=" + ShownUrl(s.GuardURL),
         "NotifyGuard=" + std::to_string(s.NotifyGuard),
@@ -358,26 +378,56 @@ std::vector<std::string> ListOptions(const CSettings& settings) {
 
 CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, const CSettings& settings,
                                  IOptionsServices& services) {
-    std::string server = settings.Store.SMTPServer;
-    std::string address = settings.Store.Email;
-    for (const std::string& assignment : assignments) {
-        std::string name, value;
-        if (!SplitAssignment(assignment, name, value)) return Refused("expected NAME=VALUE, not \"" + assignment + "\"");
-        if (SameText(name, "SMTPServer")) server = value;
-        else if (SameText(name, "Email")) address = value;
-        else return Refused("test-mail takes SMTPServer= and Email= only");
-    }
-    // The page's own command, on a page filled with these values; nothing is saved.
+    // The page's own command, on a page filled with the stored values and then the given ones, as
+    // a user types them; nothing is saved.
     CSettings copy = settings;
-    copy.Store.SMTPServer = server;
-    copy.Store.Email = address;
     COptionsSheet sheet(copy, services);
     CMemoryDialogView view;
     sheet.Page(kPageEmail).Initialise(view);
+    for (const std::string& assignment : assignments) {
+        std::string name, value;
+        if (!SplitAssignment(assignment, name, value)) return Refused("expected NAME=VALUE, not \"" + assignment + "\"");
+        const COptionField* field = FindOption(name);
+        const bool mailField = field && field->Page == kPageEmail && field->Kind != EKind::kCheck &&
+                               field->Control != kCtlWebhookUrl;
+        if (!mailField)
+            return Refused("test-mail takes SMTPServer=, Email=, SMTPPort=, SMTPSecurity=, SMTPUser= and "
+                           "SMTPPassword= only");
+        if (field->Kind == EKind::kChoice) {
+            if (value.size() != 1 || value[0] < '0' || value[0] > '2')
+                return Refused("SMTPSecurity must be 0 (None), 1 (STARTTLS) or 2 (SSL/TLS)");
+            view.SelectListItem(field->Control, value[0] - '0');
+        } else {
+            view.SetText(field->Control, value);
+        }
+    }
     sheet.Email().OnSendTest();
     CSetupOutcome outcome;
     const std::vector<std::string> texts = view.MessageTexts();
     const bool sent = !texts.empty() && texts.back().rfind("Test message was sent.", 0) == 0;
+    (sent ? outcome.Output : outcome.Errors) = texts;
+    outcome.Accepted = sent;
+    return outcome;
+}
+
+CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments, const CSettings& settings,
+                                    IOptionsServices& services) {
+    CSettings copy = settings;
+    COptionsSheet sheet(copy, services);
+    CMemoryDialogView view;
+    sheet.Page(kPageEmail).Initialise(view);
+    for (const std::string& assignment : assignments) {
+        std::string name, value;
+        if (!SplitAssignment(assignment, name, value)) return Refused("expected NAME=VALUE, not \"" + assignment + "\"");
+        if (!SameText(name, "WebhookURL")) return Refused("test-webhook takes WebhookURL= only");
+        view.SetText(kCtlWebhookUrl, value);
+    }
+    if (view.GetText(kCtlWebhookUrl).find_first_not_of(" \t") == std::string::npos)
+        return Refused("no webhook URL: give WebhookURL=http(s)://...");
+    sheet.Email().OnTestWebhook();
+    CSetupOutcome outcome;
+    const std::vector<std::string> texts = view.MessageTexts();
+    const bool sent = !texts.empty() && texts.back().rfind(kWebhookSentText, 0) == 0;
     (sent ? outcome.Output : outcome.Errors) = texts;
     outcome.Accepted = sent;
     return outcome;

@@ -33,6 +33,12 @@ CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSet
 // Every option as NAME=VALUE, in page order.
 std::vector<std::string> ListOptions(const CSettings& settings);
 
-// "test-mail [SMTPServer=...] [Email=...]": the test message with the stored values or the given ones.
+// "test-mail [SMTPServer=...] [Email=...] [SMTPPort=...] [SMTPSecurity=0|1|2] [SMTPUser=...]
+// [SMTPPassword=...]": the test message with the stored values or the given ones.
 CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, const CSettings& settings,
                                  IOptionsServices& services);
+
+// "test-webhook [WebhookURL=...]": one test POST to the stored or the given URL; accepted when the
+// server answered 2xx. Nothing is saved.
+CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments, const CSettings& settings,
+                                    IOptionsServices& services);

@@ -51,10 +51,13 @@ bool TakePasswordFromInput(std::vector<std::string>& fields) {
 int RunSetupCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return -1;
     const std::string& command = arguments[0];
-    if (command != "account" && command != "option" && command != "options" && command != "test-mail") return -1;
+    if (command != "account" && command != "option" && command != "options" && command != "test-mail" &&
+        command != "test-webhook")
+        return -1;
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     const bool reading = (command == "options" && rest.empty()) ||
-                         (command == "account" && rest.size() == 1 && rest[0] == "list") || command == "test-mail";
+                         (command == "account" && rest.size() == 1 && rest[0] == "list") || command == "test-mail" ||
+                         command == "test-webhook";
 
     plat::CInstanceLock lock;
     if (!reading && !lock.Acquire(kNativeLockName)) {
@@ -93,6 +96,8 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
             return 1;
         }
         outcome.Output = ListOptions(settings);
+    } else if (command == "test-webhook") {
+        outcome = RunTestWebhookCommand(rest, settings, services);
     } else {
         outcome = RunTestMailCommand(rest, settings, services);
     }

@@ -18,6 +18,9 @@ public:
     bool Read(const std::string& name, std::string& value) override;
     // REG_SZ with a data length of exactly 255 bytes: the text, then zeros.
     void Write(const std::string& name, const std::string& value) override;
+    // A REG_BINARY value holding the secret sealed by DPAPI for the current user.
+    bool ReadSecret(const std::string& name, std::string& secret) override;
+    bool WriteSecret(const std::string& name, const std::string& secret) override;
 
 private:
     std::string KeyPath;

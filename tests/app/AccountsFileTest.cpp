@@ -139,15 +139,58 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     EXPECT_EQ(1u, Get32(bytes, 16 + 404));  // reserved
     EXPECT_TRUE(LogLines.empty());
     EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
-    // The store's values are read in their order, then "PID"; the save writes "PID" first.
-    const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
-                                                "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
-                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon",
-                                                "PID"};
+    // The store's values are read in their order, then "PID" (and, with no "PID", whether the
+    // mail security was chosen); the save writes "PID" first.
+    const std::vector<std::string> readOrder = {
+        "SMTPServer", "Email",   "NotifyIP",     "NotifyError", "UseGuard",   "NotifyGuard",
+        "GuardURL",   "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon", "SMTPPort",
+        "SMTPSecurity", "SMTPUser", "WebhookURL", "PID",        "SMTPSecurity", "SMTPPort"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
-    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 1);
+    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 3);
     EXPECT_EQ(writeOrder, Backend.Writes);
+    // A new installation submits mail on 587 with STARTTLS.
+    EXPECT_EQ(587, Settings.Store.SMTPPort);
+    EXPECT_EQ(1, Settings.Store.SMTPSecurity);
+}
+
+// Mail security and port absent: 587 with STARTTLS for a new installation only; existing settings
+// keep port 25 and the plain dialogue; stored values always win.
+TEST_F(AccountsFileFixture, MailSubmissionDefaultsToStartTlsOnlyForANewInstallation) {
+    const struct {
+        const char* Pid;       // stored "PID", nullptr: absent
+        const char* Port;      // stored "SMTPPort", nullptr: absent
+        const char* Security;  // stored "SMTPSecurity", nullptr: absent
+        bool File;
+        int32_t Port_;
+        int32_t Security_;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false, 587, 1},
+        {"77", nullptr, nullptr, false, 25, 0},
+        {nullptr, nullptr, nullptr, true, 25, 0},
+        {nullptr, "2525", nullptr, false, 2525, 1},
+        {nullptr, nullptr, "2", false, 25, 2},
+        {"77", "465", "2", true, 465, 2},
+    };
+    for (const auto& c : cases) {
+        CScratchDir dir;
+        CMemorySettings backend;
+        if (c.Pid) backend.Values["PID"] = c.Pid;
+        if (c.Port) backend.Values["SMTPPort"] = c.Port;
+        if (c.Security) backend.Values["SMTPSecurity"] = c.Security;
+        if (c.File) {
+            ASSERT_TRUE(WriteBytes(dir.Path() + "Ulmeta.dat", EncodeAccountsFile(SettingsRecord(), {})));
+        }
+        CSettingsStore store(backend);
+        CAccountsFile file(store, CDataFolders{dir.Path(), dir.Path()}, Clock);
+        CSettings settings;
+        std::vector<CAccount> accounts;
+        file.LoadSettings(settings, accounts);
+        const std::string label = std::string("PID ") + (c.Pid ? c.Pid : "-") + ", port " + (c.Port ? c.Port : "-") +
+                                  ", security " + (c.Security ? c.Security : "-") + (c.File ? ", file" : "");
+        EXPECT_EQ(c.Port_, settings.Store.SMTPPort) << label;
+        EXPECT_EQ(c.Security_, settings.Store.SMTPSecurity) << label;
+    }
 }
 
 // "UseHTTPS" absent: on for a new installation only; a stored value always wins.

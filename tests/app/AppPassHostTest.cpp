@@ -40,8 +40,11 @@ struct CHostFixture {
     CFakeTray Tray{Record};
     std::vector<std::string> Mails;
     CAppPassHost Host{State, Log, Queue, Tray, Store,
-                      [this](const std::string& server, const std::string& email, const std::string& subject,
-                             const std::string& text) { Mails.push_back(server + "|" + email + "|" + subject + "|" + text); }};
+                      [this](const StoreValues& settings, const std::string& subject, const std::string& text,
+                             const CNoticeFacts& facts) {
+                          Mails.push_back(settings.SMTPServer + "|" + settings.Email + "|" + subject + "|" + text +
+                                          (facts.Event.empty() ? "" : "|" + facts.Event));
+                      }};
 };
 
 }  // namespace

@@ -120,4 +120,47 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     EXPECT_EQ(16, back.RunAtLogon);
 }
 
+// The submission values go under their own names; the password never among the values, only to
+// the backend's secret place, uncut, and only when it changed.
+TEST(SettingsStore, MailSubmissionValuesAndThePasswordApart) {
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    StoreValues values;
+    store.ReadStoreValues(values);
+    EXPECT_EQ(25, values.SMTPPort);
+    EXPECT_EQ(0, values.SMTPSecurity);
+    EXPECT_EQ("", values.SMTPPassword);
+
+    values.SMTPPort = 465;
+    values.SMTPSecurity = 2;
+    values.SMTPUser = "me@mail.test";
+    values.WebhookURL = "https://hook.test/x?y=1";
+    values.SMTPPassword = std::string(300, 'p') + "=\n";
+    store.WriteStoreValues(values, 7);
+    EXPECT_EQ("465", backend.Values["SMTPPort"]);
+    EXPECT_EQ("2", backend.Values["SMTPSecurity"]);
+    EXPECT_EQ("me@mail.test", backend.Values["SMTPUser"]);
+    EXPECT_EQ("https://hook.test/x?y=1", backend.Values["WebhookURL"]);
+    for (const auto& entry : backend.Values) {
+        EXPECT_NE("SMTPPassword", entry.first);
+        EXPECT_EQ(std::string::npos, entry.second.find("ppp")) << entry.first;
+    }
+    EXPECT_EQ(values.SMTPPassword, backend.Secrets["SMTPPassword"]);
+    EXPECT_EQ(1, backend.SecretWrites);
+
+    StoreValues back;
+    store.ReadStoreValues(back);
+    EXPECT_EQ(465, back.SMTPPort);
+    EXPECT_EQ(2, back.SMTPSecurity);
+    EXPECT_EQ("me@mail.test", back.SMTPUser);
+    EXPECT_EQ("https://hook.test/x?y=1", back.WebhookURL);
+    EXPECT_EQ(values.SMTPPassword, back.SMTPPassword);
+
+    store.WriteStoreValues(back, 7);
+    EXPECT_EQ(1, backend.SecretWrites) << "an unchanged password is not rewritten";
+    back.SMTPPassword.clear();
+    store.WriteStoreValues(back, 7);
+    EXPECT_EQ(0u, backend.Secrets.count("SMTPPassword")) << "an emptied password is removed";
+}
+
 }  // namespace

@@ -68,9 +68,37 @@ TEST_F(ExternalDetection, FallsThroughToTheSecondPageAndNeverAsksTheThird) {
     ASSERT_EQ(Lines{"Mail: IP Changed: 10.20.30.40"}, Rig.Host.Trace(CFakePassHost::CCall::Mail));
     for (const auto& call : calls) {
         if (call.Kind == CFakePassHost::CCall::Mail) {
-            EXPECT_EQ("IP address change detected at " + MailStamp(now) + ".\nNew IP: 10.20.30.40.\n", call.Body);
+            // The address before the change follows the described lines.
+            EXPECT_EQ("IP address change detected at " + MailStamp(now) + ".\nNew IP: 10.20.30.40.\n"
+                      "Previous IP: 10.0.0.1.\n",
+                      call.Body);
         }
     }
+    const std::vector<CNoticeFacts> facts = Rig.Host.NoticeFacts();
+    ASSERT_EQ(1u, facts.size());
+    EXPECT_EQ("ip_change", facts[0].Event);
+    EXPECT_EQ("10.20.30.40", facts[0].Ip);
+    EXPECT_EQ("10.0.0.1", facts[0].OldIp);
+}
+
+// The first address the program learns has no address before it: no such line, no old_ip.
+TEST_F(ExternalDetection, AFirstAddressNamesNoPreviousOne) {
+    Rig.Record().LastIP = 0;
+    Rig.Context.Servers.MakerWebServer = Unreachable();
+    Second.Answer("/ulmeta/youripd.asp", std::string(kOkReply) + "<html><!--IPADDR=10.20.30.40--></html>");
+    Rig.Store().NotifyIP = 1;
+    EXPECT_EQ(kDetectChanged, DetectIp(Rig.Context));
+    const int64_t now = Rig.Clock.Now();
+    int mails = 0;
+    for (const auto& call : Rig.Host.Calls()) {
+        if (call.Kind != CFakePassHost::CCall::Mail) continue;
+        ++mails;
+        EXPECT_EQ("IP address change detected at " + MailStamp(now) + ".\nNew IP: 10.20.30.40.\n", call.Body);
+    }
+    EXPECT_EQ(1, mails);
+    const std::vector<CNoticeFacts> facts = Rig.Host.NoticeFacts();
+    ASSERT_EQ(1u, facts.size());
+    EXPECT_EQ("", facts[0].OldIp);
 }
 
 TEST_F(ExternalDetection, NoMarkerOnAnyPageLogsBothReasonsAndFails) {

@@ -211,3 +211,35 @@ TEST(FileSettingsBatch, UnreadableFileIsNotReplacedByABatch) {
 }
 
 }  // namespace
+
+// A secret goes to its own file beside the settings file, never into it; on POSIX that file is
+// the owner's alone, on Windows it holds DPAPI's blob rather than the text. Emptying removes it.
+TEST(FileSettings, SecretsLiveInAnOwnerOnlyFileOfTheirOwn) {
+    CScratchDir dir;
+    const std::string path = dir.Sub("cfg/settings");
+    const std::string secret = "s3cret \xc3\xa4=\n" + std::string(400, 'x');
+    {
+        plat::CFileSettings settings(path);
+        settings.Write("SMTPUser", "me");
+        ASSERT_TRUE(settings.WriteSecret("SMTPPassword", secret));
+    }
+    const std::string secretPath = path + "-SMTPPassword";
+    ASSERT_TRUE(plat::PathExists(secretPath));
+    EXPECT_EQ(std::string::npos, ReadBytes(path).find("s3cret"));
+    const std::string onDisk = ReadBytes(secretPath);
+#ifdef _WIN32
+    EXPECT_EQ(std::string::npos, onDisk.find("s3cret")) << "sealed by DPAPI, not the text";
+#else
+    EXPECT_EQ(secret, onDisk);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(secretPath.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+#endif
+    plat::CFileSettings again(path);
+    std::string back;
+    ASSERT_TRUE(again.ReadSecret("SMTPPassword", back));
+    EXPECT_EQ(secret, back);
+    ASSERT_TRUE(again.WriteSecret("SMTPPassword", ""));
+    EXPECT_FALSE(plat::PathExists(secretPath));
+    EXPECT_FALSE(again.ReadSecret("SMTPPassword", back));
+}

@@ -79,5 +79,26 @@ TEST_F(RegistrySettingsFixture, AbsentKeyOrValueAndOtherTypes) {
     EXPECT_FALSE(Settings.Read("TooLong", value));
 }
 
+// The password: a REG_BINARY value holding DPAPI's blob (never the text), opened again by the
+// same user, removed when emptied.
+TEST_F(RegistrySettingsFixture, ASecretIsSealedByDpapiInABinaryValue) {
+    const std::string secret = "s3cret pw:\xc3\xa4" + std::string(300, 'z');
+    ASSERT_TRUE(Settings.WriteSecret("SMTPPassword", secret));
+    DWORD type = 0, length = 0;
+    std::string data;
+    ASSERT_TRUE(Raw("SMTPPassword", type, length, data));
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
+    EXPECT_EQ(std::string::npos, data.find("s3cret"));
+    EXPECT_EQ(std::string::npos, data.find("zzzz"));
+    std::string back;
+    ASSERT_TRUE(Settings.ReadSecret("SMTPPassword", back));
+    EXPECT_EQ(secret, back);
+    std::string value;
+    EXPECT_FALSE(Settings.Read("SMTPPassword", value) && value.find("s3cret") != std::string::npos);
+    ASSERT_TRUE(Settings.WriteSecret("SMTPPassword", ""));
+    EXPECT_FALSE(Raw("SMTPPassword", type, length, data));
+    EXPECT_FALSE(Settings.ReadSecret("SMTPPassword", back));
+}
+
 }  // namespace
 #endif

@@ -76,6 +76,19 @@ void CFakePassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
     Record(std::move(c));
 }
 
+void CFakePassHost::SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Facts.push_back(facts);
+    }
+    SendNotificationMail(subject, text);
+}
+
+std::vector<CNoticeFacts> CFakePassHost::NoticeFacts() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return Facts;
+}
+
 void CFakePassHost::SendNotificationMail(const std::string& subject, const std::string& text) {
     CCall c;
     c.Kind = CCall::Mail;

@@ -32,6 +32,10 @@ public:
     void PostRowIcon(int row, int image) override;
     void SetTrayIcon(ETrayState state, const std::string& tip) override;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
+    // Keeps the facts, then records the mail as SendNotificationMail does.
+    void SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) override;
+    // The facts of every SendNotice, in order.
+    std::vector<CNoticeFacts> NoticeFacts() const;
     int64_t ReadLastUpdate() override;
     void WriteLastUpdate(int64_t when) override;
 
@@ -53,6 +57,7 @@ public:
 
 private:
     void Record(CCall call);
+    std::vector<CNoticeFacts> Facts;  // guarded by Mutex
 
     mutable std::mutex Mutex;
     std::vector<CCall> Recorded;  // guarded by Mutex

@@ -89,7 +89,7 @@ bool CTlsTestServer::Start() {
         getpid()
 #endif
     ) + "-" + std::to_string(++started);
-    if (!Launch(SourcePath("tests/support/tls_server.py"), certs, portsFile, Reason)) return false;
+    if (!Launch(SourcePath(Script), certs, portsFile, Reason)) return false;
 
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);

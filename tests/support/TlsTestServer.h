@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestSocket.h"
@@ -24,7 +25,8 @@ struct CTlsConnectionRecord {
 
 class CTlsTestServer {
 public:
-    CTlsTestServer() = default;
+    // script: the server program, relative to the source tree.
+    explicit CTlsTestServer(std::string script = "tests/support/tls_server.py") : Script(std::move(script)) {}
     ~CTlsTestServer();  // closes the control connection, which ends the server
     CTlsTestServer(const CTlsTestServer&) = delete;
     CTlsTestServer& operator=(const CTlsTestServer&) = delete;
@@ -48,6 +50,7 @@ public:
 private:
     bool Command(const std::string& line, std::string& answer, const std::string& end);
 
+    std::string Script;
     std::map<std::string, uint16_t> Ports;
     std::atomic<bool> Stop{false};
     std::unique_ptr<CTestConnection> Control;

@@ -38,6 +38,16 @@ public:
         MailRequests.push_back(server + "|" + address);
         return MailAnswer;
     }
+    std::string SendTestMail(const StoreValues& typed) override {
+        TypedMail.push_back(typed);
+        return SendTestMessage(typed.SMTPServer, typed.Email);
+    }
+    std::string TestWebhook(const std::string& url) override {
+        WebhookUrls.push_back(url);
+        return "hook answer";
+    }
+    std::vector<StoreValues> TypedMail;
+    std::vector<std::string> WebhookUrls;
 
     std::string Page;
     std::string ErrorText;
@@ -537,6 +547,96 @@ TEST(OptionsSheet, SendTestMessageUsesTheTypedTextsShowsTheResultAndSavesNothing
     EXPECT_EQ("smtp.example", rig.Sheet.Result().Store.SMTPServer);
     EXPECT_EQ(254, view.Limit(kCtlSmtpServer));
     EXPECT_EQ(254, view.Limit(kCtlEmail));
+}
+
+// The submission and webhook fields: filled from the store, the test uses what is typed (saving
+// nothing), leaving the page checks port, login security and webhook URL, OK stores them.
+TEST(OptionsSheet, EmailPageSubmissionAndWebhookFields) {
+    CSheetRig rig;
+    rig.Live.Store.SMTPPort = 587;
+    rig.Live.Store.SMTPSecurity = 1;
+    rig.Live.Store.SMTPUser = "me@example.org";
+    rig.Live.Store.SMTPPassword = "stored pw";
+    rig.Live.Store.WebhookURL = "https://hook.example/x";
+    COptionsSheet sheet(rig.Live, rig.Services);
+    CMemoryDialogView view;
+    sheet.Page(kPageEmail).Initialise(view);
+    EXPECT_EQ("587", view.GetText(kCtlSmtpPort));
+    EXPECT_EQ((std::vector<std::string>{"None", "STARTTLS", "SSL/TLS"}), view.List(kCtlSmtpSecurity).Items);
+    EXPECT_EQ(1, view.GetListSelection(kCtlSmtpSecurity));
+    EXPECT_EQ("me@example.org", view.GetText(kCtlSmtpUser));
+    EXPECT_EQ("stored pw", view.GetText(kCtlSmtpPassword));
+    EXPECT_EQ("https://hook.example/x", view.GetText(kCtlWebhookUrl));
+
+    view.Type(kCtlSmtpPort, "465");
+    view.SelectListItem(kCtlSmtpSecurity, 2);
+    view.Type(kCtlSmtpPassword, "typed pw");
+    sheet.Email().OnSendTest();
+    ASSERT_EQ(1u, rig.Services.TypedMail.size());
+    EXPECT_EQ(465, rig.Services.TypedMail[0].SMTPPort);
+    EXPECT_EQ(2, rig.Services.TypedMail[0].SMTPSecurity);
+    EXPECT_EQ("me@example.org", rig.Services.TypedMail[0].SMTPUser);
+    EXPECT_EQ("typed pw", rig.Services.TypedMail[0].SMTPPassword);
+    EXPECT_EQ("stored pw", sheet.Result().Store.SMTPPassword) << "the test saves nothing";
+
+    const struct {
+        const char* Port;
+        int Security;
+        const char* User;
+        const char* Webhook;
+        const char* Refusal;  // nullptr: accepted
+        int Focus;
+    } cases[] = {
+        {"0", 1, "", "", kSmtpPortText, kCtlSmtpPort},
+        {"65536", 1, "", "", kSmtpPortText, kCtlSmtpPort},
+        {"2x5", 1, "", "", kSmtpPortText, kCtlSmtpPort},
+        {"", 1, "", "", kSmtpPortText, kCtlSmtpPort},
+        {"25", 0, "me", "", kPlainLoginText, kCtlSmtpSecurity},
+        {"587", 1, "", "ftp://hook.example/", kWebhookUrlText, kCtlWebhookUrl},
+        {"587", 1, "", "https://", kWebhookUrlText, kCtlWebhookUrl},
+        {"587", 1, "", "hook.example/x", kWebhookUrlText, kCtlWebhookUrl},
+        {"25", 0, " ", "", nullptr, 0},
+        {" 2525 ", 1, "me", " HTTP://hook.example:8080/x ", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        view.Messages.clear();
+        view.Type(kCtlSmtpPort, c.Port);
+        view.SelectListItem(kCtlSmtpSecurity, c.Security);
+        view.Type(kCtlSmtpUser, c.User);
+        view.Type(kCtlWebhookUrl, c.Webhook);
+        const bool accepted = sheet.Page(kPageEmail).KillActive();
+        EXPECT_EQ(c.Refusal == nullptr, accepted) << c.Port << " " << c.Webhook;
+        if (c.Refusal) {
+            EXPECT_EQ(std::vector<std::string>{c.Refusal}, view.MessageTexts()) << c.Port << " " << c.Webhook;
+            EXPECT_EQ(c.Focus, view.Focused) << c.Port << " " << c.Webhook;
+        }
+    }
+    sheet.Ok(-1);
+    const StoreValues& stored = sheet.Result().Store;
+    EXPECT_EQ(2525, stored.SMTPPort);
+    EXPECT_EQ(1, stored.SMTPSecurity);
+    EXPECT_EQ("me", stored.SMTPUser);
+    EXPECT_EQ("typed pw", stored.SMTPPassword);
+    EXPECT_EQ("HTTP://hook.example:8080/x", stored.WebhookURL);
+}
+
+TEST(OptionsSheet, WebhookTestCallsOnlyWithAUsableUrl) {
+    CSheetRig rig;
+    rig.Show(kPageEmail);
+    CMemoryDialogView& view = rig.Views[kPageEmail];
+    for (const char* bad : {"", "  ", "mailto:me@example.org"}) {
+        view.Messages.clear();
+        view.Type(kCtlWebhookUrl, bad);
+        rig.Sheet.Email().OnTestWebhook();
+        EXPECT_EQ(std::vector<std::string>{kWebhookUrlText}, view.MessageTexts()) << bad;
+    }
+    EXPECT_TRUE(rig.Services.WebhookUrls.empty());
+    view.Messages.clear();
+    view.Type(kCtlWebhookUrl, " https://hook.example/t ");
+    rig.Sheet.Email().OnTestWebhook();
+    EXPECT_EQ(std::vector<std::string>{"https://hook.example/t"}, rig.Services.WebhookUrls);
+    EXPECT_EQ(std::vector<std::string>{"hook answer"}, view.MessageTexts());
+    EXPECT_EQ("", rig.Sheet.Result().Store.WebhookURL) << "the test saves nothing";
 }
 
 // The real services: the test fetches a loopback page, headers included, and the scan keeps the

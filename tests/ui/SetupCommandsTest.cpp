@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/IpText.h"
+#include "support/FakeSmtpServer.h"
 #include "support/LoopbackServer.h"
 #include "ui/AccountDialog.h"
+#include "ui/Notifier.h"
 #include "ui/OptionsServices.h"
 #include "ui/SetupCommands.h"
 
@@ -185,7 +187,7 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     const std::vector<std::string> listed = ListOptions(settings);
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "ProxyPort=3128"));
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "OfflineIP=192.0.2.9"));
-    EXPECT_EQ(22u, listed.size());
+    EXPECT_EQ(27u, listed.size());
 }
 
 TEST(SetupCommands, TheListingShowsNoPasswordOfAStoredAddress) {
@@ -240,3 +242,63 @@ TEST(SetupCommands, TestMailReportsTheOutcomeAndSavesNothing) {
     EXPECT_EQ(std::vector<std::string>{"Unable to connect to given.example. refused"}, given.Errors);
     EXPECT_EQ("stored.example", settings.Store.SMTPServer);
 }
+
+namespace {
+
+// test-mail with the submission values given on the line: they reach the client (a server that
+// offers no STARTTLS gets nothing after EHLO when STARTTLS is asked for), nothing is saved, and
+// names of other options are refused.
+TEST(SetupCommands, TestMailTakesTheSubmissionValues) {
+    CFakeSmtpServer server({{"220 plain.test ESMTP\r\n"}, {"250-plain.test\r\n250 AUTH PLAIN\r\n"}});
+    CEngineState state;
+    COptionsServices services(state, nullptr, CMailOptions(), 5000);
+    CSettings settings;
+    settings.Store.SMTPServer = "stored.example";
+    settings.Store.Email = "me@example.org";
+    const CSetupOutcome outcome = RunTestMailCommand(
+        {"SMTPServer=127.0.0.1", "SMTPPort=" + std::to_string(server.Port()), "SMTPSecurity=1", "SMTPUser=me",
+         "SMTPPassword=pw"},
+        settings, services);
+    EXPECT_FALSE(outcome.Accepted);
+    EXPECT_EQ(std::vector<std::string>{"Unable to connect to 127.0.0.1. The mail server does not offer STARTTLS."},
+              outcome.Errors);
+    ASSERT_TRUE(server.WaitForClientClose(10000));
+    ASSERT_EQ(1u, server.Commands().size());
+    EXPECT_EQ(0u, server.Commands()[0].find("EHLO "));
+    EXPECT_EQ("stored.example", settings.Store.SMTPServer);
+    EXPECT_EQ("", settings.Store.SMTPPassword);
+
+    for (const char* wrong : {"NotifyIP=1", "WebhookURL=http://x.test/", "SMTPSecurity=3", "Bogus=1"}) {
+        const CSetupOutcome refused = RunTestMailCommand({wrong}, settings, services);
+        EXPECT_FALSE(refused.Accepted) << wrong;
+        EXPECT_FALSE(refused.Errors.empty()) << wrong;
+    }
+}
+
+// test-webhook: accepted on a 2xx answer only; the stored URL or the given one; nothing saved.
+TEST(SetupCommands, TestWebhookIsAcceptedOnATwoHundredAnswerOnly) {
+    CLoopbackServer accepting({"HTTP/1.0 204 No Content\r\n\r\n"});
+    CLoopbackServer failing({"HTTP/1.0 404 Not Found\r\n\r\n"});
+    CEngineState state;
+    COptionsServices services(state, nullptr, CMailOptions(), 5000);
+    CSettings settings;
+    settings.Store.WebhookURL = accepting.Url("/stored");
+    const CSetupOutcome stored = RunTestWebhookCommand({}, settings, services);
+    EXPECT_TRUE(stored.Accepted) << (stored.Errors.empty() ? "" : stored.Errors[0]);
+    EXPECT_EQ(std::vector<std::string>{std::string(kWebhookSentText) + " (HTTP/1.0 204 No Content)."}, stored.Output);
+    ASSERT_EQ(1u, accepting.Requests().size());
+    EXPECT_EQ(0u, accepting.Requests()[0].find("POST /stored HTTP/1.0\r\n")) << accepting.Requests()[0];
+
+    const CSetupOutcome given = RunTestWebhookCommand({"WebhookURL=" + failing.Url("/given")}, settings, services);
+    EXPECT_FALSE(given.Accepted);
+    ASSERT_EQ(1u, given.Errors.size());
+    EXPECT_NE(std::string::npos, given.Errors[0].find("failed. HTTP/1.0 404 Not Found")) << given.Errors[0];
+    EXPECT_EQ(accepting.Url("/stored"), settings.Store.WebhookURL);
+
+    CSettings none;
+    EXPECT_FALSE(RunTestWebhookCommand({}, none, services).Accepted);
+    EXPECT_FALSE(RunTestWebhookCommand({"SMTPServer=x"}, settings, services).Accepted);
+    EXPECT_FALSE(RunTestWebhookCommand({"WebhookURL=ftp://x.test/"}, settings, services).Accepted);
+}
+
+}  // namespace

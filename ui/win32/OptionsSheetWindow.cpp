@@ -27,6 +27,16 @@ public:
         RunWhilePumping([&] { result = Inner.SendTestMessage(server, address); });
         return result;
     }
+    std::string SendTestMail(const StoreValues& typed) override {
+        std::string result;
+        RunWhilePumping([&] { result = Inner.SendTestMail(typed); });
+        return result;
+    }
+    std::string TestWebhook(const std::string& url) override {
+        std::string result;
+        RunWhilePumping([&] { result = Inner.TestWebhook(url); });
+        return result;
+    }
 
 private:
     IOptionsServices& Inner;
@@ -63,7 +73,13 @@ const CPageInfo& PageInfo(int index) {
           {kCtlEmail, IDC_MAIL_ADDRESS},
           {kCtlNotifyIp, IDC_MAIL_NOTIFYIP},
           {kCtlNotifyError, IDC_MAIL_NOTIFYERROR},
-          {kCtlSendTest, IDC_MAIL_SENDTEST}}},
+          {kCtlSendTest, IDC_MAIL_SENDTEST},
+          {kCtlSmtpPort, IDC_MAIL_PORT},
+          {kCtlSmtpSecurity, IDC_MAIL_SECURITY},
+          {kCtlSmtpUser, IDC_MAIL_USER},
+          {kCtlSmtpPassword, IDC_MAIL_PASSWORD},
+          {kCtlWebhookUrl, IDC_MAIL_WEBHOOK},
+          {kCtlTestWebhook, IDC_MAIL_TESTHOOK}}},
         {IDD_PAGE_GUARD, {{kCtlUseGuard, IDC_GRD_USE}, {kCtlGuardUrl, IDC_GRD_URL}, {kCtlNotifyGuard, IDC_GRD_NOTIFY}}},
     };
     return pages[index];
@@ -133,6 +149,9 @@ void OnCommand(CPageRun& run, int id, int code) {
         break;
     case IDC_MAIL_SENDTEST:
         if (code == BN_CLICKED) sheet.Email().OnSendTest();
+        break;
+    case IDC_MAIL_TESTHOOK:
+        if (code == BN_CLICKED) sheet.Email().OnTestWebhook();
         break;
     default:
         break;
