@@ -34,6 +34,8 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
                                              account.HostName, account.SuffixIndex);
     // The same path and query over TLS where the provider's update host serves it.
     if (useHttps && service.ServesHttps) url = SecureTwin(url);
+    // A row that is HTTPS only never sends its request, nor its credentials, over plain HTTP.
+    if (service.HttpsOnly && !IsHttpsUrl(url)) url.clear();
     std::string reply;
     std::string errorText;
     const int result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
@@ -42,7 +44,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
     const std::string stamp = plat::FormatLocalTime(kAccountStampPattern, now);
-    const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
+    const std::string fullHost = FullHostName(state.ServiceTable, account);
 
     std::string statusText;
     account.LastOutcome = EUpdateOutcome::kFailed;
@@ -73,6 +75,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
         } else if (verdict.Class == EReplyClass::kProviderTrouble) {
             statusText = stamp + TroubleStatusText(verdict);
             account.LastOutcome = EUpdateOutcome::kProviderTrouble;
+            totals.TroubleWait = verdict.WaitSeconds;
         } else {
             statusText = stamp + " Failure. Unable to confirm update.";
         }

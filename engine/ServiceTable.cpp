@@ -2,6 +2,7 @@
 #include "engine/ServiceTable.h"
 
 #include "engine/Account.h"
+#include "engine/UrlEscape.h"
 
 const char* const kDefaultCustomUrl = "http://www.dyndns.org/cgi-bin/check_ip.cgi";
 
@@ -17,6 +18,17 @@ struct CServiceRow {
     std::vector<const char*> Markers;   // as written; AddMarker upper-cases them
     std::vector<const char*> Suffixes;  // the first is the provider's own domain or a zone under it
     EReplyDialect Dialect = EReplyDialect::kOwn;
+};
+
+// The rows after the eleven: HTTPS only, each with the one host its credentials go to and the
+// entries its accounts take.
+struct CNewRow {
+    CServiceRow Row;
+    const char* UpdateHost;
+    const char* UserLabel;      // "": no user name, the host name stands in for it
+    const char* PasswordLabel;
+    int ClientErrorsRefuse;
+    int HostInUserDomain;
 };
 
 // HTTPS: only rows whose update host is known to answer the same request over TLS are marked
@@ -80,21 +92,98 @@ const CServiceRow kServiceRows[] = {
      {kCustomSuffix}},
 };
 
+// Ids 13 and 20 are kept for the rows that are not a URL template (an API exchange, and a
+// template of the user's own).
+//
+// IPv4 only, as the program detects it: no row names an IPv6 parameter that would replace or
+// delete the other family's record. deSEC deletes the AAAA record when the request names no IPv6
+// value, so its template asks to keep it ("myipv6=preserve"). Where a service takes the token in
+// the query, it is form-escaped like any value; FreeDNS's token is the literal query of the
+// record's update URL and goes in as given.
+const CNewRow kNewRows[] = {
+    {{12, "duckdns.org", "https://www.duckdns.org", 1, 0,
+      "https://www.duckdns.org/update?domains=%HOST%&token=%PASS%&ip=%IP%",
+      {},
+      {".duckdns.org"},
+      EReplyDialect::kOkKo},
+     "www.duckdns.org", "", "Token:", 0, 0},
+    {{14, "desec.io", "https://desec.io", 1, 0,
+      "https://%UID%:%PASS%@update.dedyn.io/?hostname=%HOST%&myipv4=%IP%&myipv6=preserve",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "update.dedyn.io", "", "Token:", 1, 0},
+    {{15, "dynv6.com", "https://dynv6.com", 1, 0,
+      "https://dynv6.com/api/update?zone=%HOST%&token=%PASS%&ipv4=%IP%",
+      {},
+      {kCustomSuffix},
+      EReplyDialect::kHttpStatus},
+     "dynv6.com", "", "Token:", 1, 0},
+    {{16, "dynu.com", "https://www.dynu.com", 1, 0,
+      "https://%UID%:%PASS%@api.dynu.com/nic/update?hostname=%HOST%&myip=%IP%",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "api.dynu.com", "Username:", "Password:", 0, 0},
+    {{17, "dns.he.net", "https://dns.he.net", 1, 0,
+      "https://%UID%:%PASS%@dyn.dns.he.net/nic/update?hostname=%HOST%&myip=%IP%",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "dyn.dns.he.net", "", "Key:", 0, 0},
+    {{18, "freedns.afraid.org", "https://freedns.afraid.org", 1, 0,
+      "https://freedns.afraid.org/dynamic/update.php?%NEPASS%&address=%IP%",
+      {},
+      {kCustomSuffix},
+      EReplyDialect::kUpdatedLine},
+     "freedns.afraid.org", "", "Token:", 0, 0},
+    {{19, "namecheap.com", "https://www.namecheap.com", 1, 0,
+      "https://dynamicdns.park-your-domain.com/update?host=%HOST%&domain=%UID%&password=%PASS%&ip=%IP%",
+      {"<ErrCount>0</ErrCount>"},
+      {kCustomSuffix},
+      EReplyDialect::kErrCount},
+     "dynamicdns.park-your-domain.com", "Domain:", "Password:", 0, 1},
+};
+
+void FillRow(const CServiceRow& row, CServiceDef& scratch) {
+    scratch.Id = row.Id;
+    scratch.Name = row.Name;
+    scratch.UrlTemplate = row.UrlTemplate;
+    scratch.OwnHostName = row.OwnHostName;
+    scratch.ServesHttps = row.ServesHttps;
+    scratch.Dialect = row.Dialect;
+    for (const char* marker : row.Markers) scratch.AddMarker(marker);
+    for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
+    scratch.HomePage = row.HomePage;
+}
+
 }  // namespace
+
+bool IsBuiltInRow(int id) {
+    if (id >= 1 && id <= kClassicRowCount) return true;
+    for (const CNewRow& row : kNewRows)
+        if (row.Row.Id == id) return true;
+    return false;
+}
 
 CServiceTable BuildServiceTable() {
     CServiceTable table;
     CServiceDef scratch;
     for (const CServiceRow& row : kServiceRows) {
-        scratch.Id = row.Id;
-        scratch.Name = row.Name;
-        scratch.UrlTemplate = row.UrlTemplate;
-        scratch.OwnHostName = row.OwnHostName;
-        scratch.ServesHttps = row.ServesHttps;
-        scratch.Dialect = row.Dialect;
-        for (const char* marker : row.Markers) scratch.AddMarker(marker);
-        for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
-        scratch.HomePage = row.HomePage;
+        FillRow(row, scratch);
+        // The eleven rows' update host is the one their template names.
+        scratch.UpdateHost = SplitUrl(row.UrlTemplate).Host;
+        table.push_back(scratch);
+        scratch.Reset();
+    }
+    for (const CNewRow& row : kNewRows) {
+        FillRow(row.Row, scratch);
+        scratch.UpdateHost = row.UpdateHost;
+        scratch.HttpsOnly = 1;
+        scratch.UserLabel = row.UserLabel;
+        scratch.PasswordLabel = row.PasswordLabel;
+        scratch.ClientErrorsRefuse = row.ClientErrorsRefuse;
+        scratch.HostInUserDomain = row.HostInUserDomain;
         table.push_back(scratch);
         scratch.Reset();
     }
@@ -102,11 +191,19 @@ CServiceTable BuildServiceTable() {
 }
 
 CServiceDef FindService(const CServiceTable& table, int id) {
-    for (const CServiceDef& row : table)
+    const CServiceDef* fallback = table.empty() ? nullptr : &table.back();
+    for (const CServiceDef& row : table) {
         if (row.Id == id) return row;
-    return table.empty() ? CServiceDef() : table.back();
+        // An id no row has (a hand-edited file) has always meant the last of the eleven.
+        if (row.Id == kClassicRowCount) fallback = &row;
+    }
+    return fallback ? *fallback : CServiceDef();
 }
 
 std::string FullHostName(const CServiceTable& table, const CAccount& account) {
-    return account.HostName + FindService(table, account.ServiceId).SuffixAt(account.SuffixIndex, true);
+    const CServiceDef service = FindService(table, account.ServiceId);
+    if (service.HostInUserDomain)
+        return account.HostName == "@" || account.HostName.empty() ? account.UserName
+                                                                    : account.HostName + "." + account.UserName;
+    return account.HostName + service.SuffixAt(account.SuffixIndex, true);
 }

@@ -1,6 +1,7 @@
 // ui/AccountDialog.cpp — the account dialog's decisions. UI thread only.
 #include "ui/AccountDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 const char* const kNewAccountCaption = "New Account";
@@ -26,6 +27,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// A label without its colon: "Token:" gives "Token".
+std::string Bare(const std::string& label) {
+    return !label.empty() && label.back() == ':' ? label.substr(0, label.size() - 1) : label;
+}
+
 }  // namespace
 
 std::string AccountHintText() {
@@ -33,21 +39,39 @@ std::string AccountHintText() {
            kHintExampleHost + ")";
 }
 
+std::string BlankEntryText(const std::string& label) {
+    return Bare(label) + " cannot be blank.";
+}
+
+std::string LongEntryText(const std::string& label, int capacity) {
+    return Bare(label) + " is too long: the accounts file keeps at most " + std::to_string(capacity) + " characters.";
+}
+
 CAccountDialog::CAccountDialog(IDialogView& view, const CServiceTable& table, CAccount& account,
                                std::string caption)
     : View(view), Table(table), Account(account), Caption(std::move(caption)) {}
 
-void CAccountDialog::Initialise() {
+void CAccountDialog::SetLimits() {
     View.SetLimit(kCtlUserName, kUserNameCapacity);
-    View.SetLimit(kCtlPassword, kPasswordCapacity);
+    // Ulmeta.dat keeps 49 bytes of a password; the second file keeps any token.
+    View.SetLimit(kCtlPassword, Selected.IsClassic() ? kPasswordCapacity : kTokenCapacity);
     View.SetLimit(kCtlHostName, kHostNameCapacity);
+}
+
+void CAccountDialog::Initialise() {
     View.ClearList(kCtlService);
-    for (const CServiceDef& service : Table) View.AddListItem(kCtlService, service.Name);
+    Listed.clear();
+    for (size_t i = 0; i < Table.size(); ++i) {
+        if (!EveryRow && !Table[i].TakesClassicEntries()) continue;
+        Listed.push_back(i);
+        View.AddListItem(kCtlService, Table[i].Name);
+    }
 
     Selected = FindService(Table, Account.ServiceId);
+    SetLimits();
     int index = -1;
-    for (size_t i = 0; i < Table.size(); ++i) {
-        if (Table[i].Id == Selected.Id) {
+    for (size_t i = 0; i < Listed.size(); ++i) {
+        if (Table[Listed[i]].Id == Selected.Id) {
             index = static_cast<int>(i);
             break;
         }
@@ -73,8 +97,9 @@ void CAccountDialog::FillSuffixes() {
 }
 
 void CAccountDialog::OnServiceChanged(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= Table.size()) return;
-    Selected = FindService(Table, Table[static_cast<size_t>(index)].Id);
+    if (index < 0 || static_cast<size_t>(index) >= Listed.size()) return;
+    Selected = Table[Listed[static_cast<size_t>(index)]];
+    SetLimits();
     FillSuffixes();
     View.SelectListItem(kCtlSuffix, 0);
     View.Enable(kCtlHostName, Selected.OwnHostName != 0);
@@ -85,17 +110,42 @@ void CAccountDialog::OnUserNameChanged() {
 }
 
 bool CAccountDialog::OnOk() {
-    const std::string user = Trimmed(View.GetText(kCtlUserName));
+    std::string user = Trimmed(View.GetText(kCtlUserName));
     const std::string password = Trimmed(View.GetText(kCtlPassword));
     std::string host = View.GetText(kCtlHostName);
     if (!Selected.OwnHostName) host = user;
     host = Trimmed(host);
 
-    const auto refuse = [this](const char* text, int control) {
+    const auto refuse = [this](const std::string& text, int control) {
         View.ShowMessage(text, EDialogMessage::kPlain);
         View.Focus(control);
         return false;
     };
+    if (!Selected.IsClassic()) {
+        // The rows of the second file: entries named by the row, no "<" rule (the file keeps any
+        // byte), and the host name where the row takes no user name.
+        if (Selected.TakesUserName() && user.empty()) return refuse(BlankEntryText(Selected.UserLabel), kCtlUserName);
+        if (user.size() > static_cast<size_t>(kUserNameCapacity))
+            return refuse(LongEntryText(Selected.UserLabel, kUserNameCapacity), kCtlUserName);
+        if (password.empty()) return refuse(BlankEntryText(Selected.PasswordLabel), kCtlPassword);
+        if (password.size() > static_cast<size_t>(kTokenCapacity))
+            return refuse(LongEntryText(Selected.PasswordLabel, kTokenCapacity), kCtlPassword);
+        // A full name typed where only the part before the row's one domain belongs.
+        const std::string suffix = Selected.SuffixCount() == 1 ? Selected.SuffixAt(0, true) : std::string();
+        if (!suffix.empty() && host.size() >= suffix.size() &&
+            host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
+            host.resize(host.size() - suffix.size());
+        if (host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
+        if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+        if (!Selected.TakesUserName()) user = host;
+        Account.UserName = user;
+        Account.Password = password;
+        Account.HostName = host;
+        Account.ServiceId = Selected.Id;
+        Account.SuffixIndex = std::max(View.GetListSelection(kCtlSuffix), 0);
+        Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
+        return true;
+    }
     if (user.empty()) return refuse(kBlankUserNameText, kCtlUserName);
     // The edits stop typing at these limits; a longer text (the native commands, a paste past a
     // limit) is refused rather than cut, so nothing is saved that is not what was given.

@@ -4,6 +4,7 @@
 // UI thread only.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/Account.h"
 #include "engine/ServiceTable.h"
@@ -16,6 +17,9 @@ extern const char* const kEditAccountCaption;  // "Edit Account"
 constexpr int kUserNameCapacity = 254;
 constexpr int kPasswordCapacity = 49;
 constexpr int kHostNameCapacity = 254;
+// The second accounts file keeps any text; a token or key is kept to this length, which is far
+// beyond what the services hand out.
+constexpr int kTokenCapacity = 254;
 
 // The messages of OK, in the order they are checked.
 extern const char* const kBlankUserNameText;  // "Username cannot be blank."
@@ -28,6 +32,11 @@ extern const char* const kLongHostNameText;   // more than kHostNameCapacity cha
 
 // The hint beside the lists.
 std::string AccountHintText();
+// The messages of a row whose entries are named otherwise: "<label> cannot be blank.", and for
+// a text beyond what the file keeps "<label> is too long: the accounts file keeps at most N
+// characters." (the label without its colon).
+std::string BlankEntryText(const std::string& label);
+std::string LongEntryText(const std::string& label, int capacity);
 
 class CAccountDialog {
 public:
@@ -35,9 +44,14 @@ public:
     // order of the "Service:" list; it must outlive the dialog.
     CAccountDialog(IDialogView& view, const CServiceTable& table, CAccount& account, std::string caption);
 
+    // The "Service:" list offers every row (the native setup commands, whose memory view takes every
+    // entry); without it only the rows that TakesClassicEntries. Called before Initialise.
+    void ListEveryRow() { EveryRow = true; }
+
     // Fills the controls from the account.
     void Initialise();
-    // The user chose the entry at index of the "Service:" list.
+    // The user chose the entry at index of the "Service:" list (a position in that list, which may
+    // hold fewer rows than the table).
     void OnServiceChanged(int index);
     // The text of the user-name edit changed.
     void OnUserNameChanged();
@@ -50,7 +64,10 @@ public:
 
 private:
     void FillSuffixes();
+    void SetLimits();
 
+    std::vector<size_t> Listed;  // table positions of the "Service:" list's entries
+    bool EveryRow = false;
     IDialogView& View;
     const CServiceTable& Table;
     CAccount& Account;

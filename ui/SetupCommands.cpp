@@ -76,12 +76,14 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
 
     CMemoryDialogView view;
     CAccountDialog dialog(view, table, account, isNew ? kNewAccountCaption : kEditAccountCaption);
+    dialog.ListEveryRow();
     dialog.Initialise();
     CSetupOutcome outcome;
     // In the order a user goes through the dialog: the provider first, as it resets the suffix.
     if (given.count("service")) {
         const std::string& wanted = given["service"];
         int row = -1;
+        // Every row is listed here (ListEveryRow): list positions are table positions.
         for (size_t i = 0; i < table.size(); ++i)
             if (SameText(table[i].Name, wanted) || std::to_string(table[i].Id) == wanted) row = static_cast<int>(i);
         if (row < 0) {
@@ -105,6 +107,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         view.SetText(edit.Control, text);
         if (edit.Control == kCtlUserName) dialog.OnUserNameChanged();
     }
+    if (given.count("user") && !dialog.SelectedService().TakesUserName())
+        return Refused(dialog.SelectedService().Name + " takes no user name (see: ulmeta providers)");
     if (given.count("host") && !dialog.SelectedService().OwnHostName)
         outcome.Output.push_back("note: " + dialog.SelectedService().Name +
                                  " takes the user name as host name; host= is not used");
@@ -132,6 +136,36 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         outcome.Errors = view.MessageTexts();
     }
     return outcome;
+}
+
+std::string Lowered(const std::string& text) {
+    std::string lowered = text;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// "Token:" gives "token".
+std::string FieldWord(const std::string& label) {
+    std::string word = Lowered(label);
+    if (!word.empty() && word.back() == ':') word.pop_back();
+    return word;
+}
+
+// The fields `account add` takes for a row, each with what it means there.
+std::string ProviderFields(const CServiceDef& row) {
+    std::string fields;
+    if (row.TakesUserName()) fields += "user=" + FieldWord(row.UserLabel) + " ";
+    fields += "password=" + FieldWord(row.PasswordLabel);
+    const std::string onlySuffix = row.SuffixCount() == 1 ? row.SuffixAt(0, true) : std::string();
+    // Without a host name of its own, the user name is the host name.
+    if (row.OwnHostName) {
+        if (row.HostInUserDomain) fields += " host=name-in-domain(@-for-the-domain)";
+        else if (!onlySuffix.empty()) fields += " host=name(" + onlySuffix + ")";
+        else if (row.SuffixCount() > 1) fields += " host=name";
+        else fields += " host=full-name";
+    }
+    if (row.SuffixCount() > 1) fields += " suffix=0-" + std::to_string(row.SuffixCount() - 1);
+    return fields;
 }
 
 std::string AccountLine(size_t row, const CServiceTable& table, const CAccount& account) {
@@ -238,6 +272,13 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
         "(fields: service, user, password, host, suffix, active)");
+}
+
+std::vector<std::string> ProviderLines(const CServiceTable& table) {
+    std::vector<std::string> lines;
+    for (const CServiceDef& row : table)
+        lines.push_back(std::to_string(row.Id) + "\t" + row.Name + "\t" + ProviderFields(row));
+    return lines;
 }
 
 CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSettings& settings,

@@ -25,8 +25,15 @@ std::vector<std::string> SuffixTexts(const CServiceDef& service) {
     return texts;
 }
 
+// The eleven rows every version has: the cases below are theirs.
+CServiceTable ElevenRows() {
+    CServiceTable table = BuildServiceTable();
+    table.resize(11);
+    return table;
+}
+
 struct CDialogRig {
-    CServiceTable Table = BuildServiceTable();
+    CServiceTable Table = ElevenRows();
     CMemoryDialogView View;
     CAccount Account;
     CDialogRig() {
@@ -234,5 +241,91 @@ TEST(AccountDialog, OkStoresTrimmedValuesTheProviderTheSuffixAndTheActiveFlag) {
         EXPECT_EQ(c.WantHost, rig.Account.HostName);
         EXPECT_EQ(c.WantSuffix, rig.Account.SuffixIndex);
         EXPECT_EQ(c.Active ? 1 : 0, rig.Account.Active);
+    }
+}
+
+// ---- the rows after the eleven
+
+TEST(AccountDialogRows, TheWindowListsTheRowsWithTheElevensEntriesTheCommandsListEveryRow) {
+    const CServiceTable table = BuildServiceTable();
+    for (const bool everyRow : {false, true}) {
+        SCOPED_TRACE(everyRow ? "every row" : "window");
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = 16;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        if (everyRow) dialog.ListEveryRow();
+        dialog.Initialise();
+        std::vector<std::string> want;
+        for (const CServiceDef& row : table)
+            if (everyRow || row.Id <= 11 || row.Id == 16) want.push_back(row.Name);
+        ASSERT_EQ(want, view.List(kCtlService).Items);
+        // Positions in the list, not in the table, choose the row.
+        const int dynu = everyRow ? 14 : 11;
+        EXPECT_EQ(dynu, view.GetListSelection(kCtlService));
+        view.SelectListItem(kCtlService, 2);
+        dialog.OnServiceChanged(2);
+        EXPECT_EQ(3, dialog.SelectedService().Id);
+        dialog.OnServiceChanged(dynu);
+        EXPECT_EQ(16, dialog.SelectedService().Id);
+        dialog.OnServiceChanged(static_cast<int>(want.size()));  // past the list: nothing changes
+        EXPECT_EQ(16, dialog.SelectedService().Id);
+    }
+}
+
+TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
+    const CServiceTable table = BuildServiceTable();
+    const std::string longToken(kTokenCapacity + 1, 't');
+    const struct {
+        const char* Name;
+        int ServiceId;
+        const char* User;
+        const char* Password;
+        const char* Host;
+        const char* WantMessage;  // "" when OK passes
+        int WantFocus;
+        const char* WantUser;
+        const char* WantHost;
+    } cases[] = {
+        {"duckdns: no user name, the host stands in", 12, "", " tok-en ", " home ", "", 0, "home", "home"},
+        {"duckdns: a full name loses the row's domain", 12, "", "tok", "home.duckdns.org", "", 0, "home", "home"},
+        {"duckdns: a typed user name is dropped", 12, "ignored", "tok", "home", "", 0, "home", "home"},
+        {"duckdns: the token is named", 12, "", "  ", "home", "Token cannot be blank.", kCtlPassword, "", ""},
+        {"duckdns: the domain alone is no host", 12, "", "tok", ".duckdns.org", "Host name cannot be blank.", kCtlHostName, "", ""},
+        {"he.net: the key is named", 17, "", "", "a.example.org", "Key cannot be blank.", kCtlPassword, "", ""},
+        {"he.net: host blank", 17, "", "k", " ", "Host name cannot be blank.", kCtlHostName, "", ""},
+        {"desec: a token may hold <", 14, "", "a<b", "x.dedyn.io", "", 0, "x.dedyn.io", "x.dedyn.io"},
+        {"namecheap: the domain is named", 19, " ", "pw", "www", "Domain cannot be blank.", kCtlUserName, "", ""},
+        {"namecheap: domain and host", 19, "example.com", "pw", "@", "", 0, "example.com", "@"},
+        {"dynu: user name as the eleven", 16, "", "pw", "me.example.net", "Username cannot be blank.", kCtlUserName, "", ""},
+        {"dynv6: token too long", 15, "", longToken.c_str(), "z.dynv6.net",
+         "Token is too long: the accounts file keeps at most 254 characters.", kCtlPassword, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = c.ServiceId;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        dialog.ListEveryRow();
+        dialog.Initialise();
+        ASSERT_EQ(c.ServiceId, dialog.SelectedService().Id);
+        view.SetText(kCtlUserName, c.User);
+        view.SetText(kCtlPassword, c.Password);
+        view.SetText(kCtlHostName, c.Host);
+        const bool passed = dialog.OnOk();
+        EXPECT_EQ(std::string(c.WantMessage).empty(), passed);
+        if (!passed) {
+            EXPECT_EQ(std::vector<std::string>{c.WantMessage}, view.MessageTexts());
+            EXPECT_EQ(c.WantFocus, view.Focused);
+            EXPECT_EQ(0, account.ServiceId == c.ServiceId && !account.Password.empty());
+            continue;
+        }
+        EXPECT_EQ(c.ServiceId, account.ServiceId);
+        EXPECT_EQ(c.WantUser, account.UserName);
+        EXPECT_EQ(c.WantHost, account.HostName);
+        const std::string given = c.Password;
+        EXPECT_EQ(given.substr(given.find_first_not_of(' '), given.find_last_not_of(' ') - given.find_first_not_of(' ') + 1),
+                  account.Password);
     }
 }
