@@ -31,13 +31,15 @@ public:
     int32_t Id = 0;
     std::string Name;          // display name in the "Service:" list
     std::string UrlTemplate;   // placeholders: see ExpandTemplate
+    // The only host an update request of this provider may go to (compared without regard to
+    // letter case with the host the expanded URL leads to); empty: no request is sent at all.
+    // The built-in rows take it from their template (TemplateHost).
+    std::string UpdateHost;
     std::vector<std::string> ReplyMarkers;  // held in upper case
     std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
     EReplyDialect Dialect = EReplyDialect::kOwn;
     EUpdateProtocol Protocol = EUpdateProtocol::kUrlTemplate;
 
-    // The one host this row's requests, and so its accounts' credentials, go to.
-    std::string UpdateHost;
     // 1: the template is https:// and the row never falls back to plain HTTP, whatever
     // "UseHTTPS" says; 0: the older rows, which follow "UseHTTPS" and ServesHttps.
     int32_t HttpsOnly = 0;
@@ -79,6 +81,9 @@ public:
     // True when any marker occurs anywhere in the (upper-cased) reply: the update is confirmed.
     bool CheckReply(const std::string& reply) const;
     // The update URL of an account: the template with its placeholders replaced in their fixed order.
+    // The values that go into the path or query as typed (%NEUID%, %NEPASS%, %HOST%) have the
+    // characters escaped that would change the URL's structure where they land (EscapeUrlStructure),
+    // so no value can move the request to another host, path or query.
     std::string ExpandTemplate(const std::string& user, const std::string& password,
                                const std::string& address, const std::string& host,
                                int suffixPosition) const;

@@ -172,7 +172,7 @@ CServiceTable BuildServiceTable() {
     for (const CServiceRow& row : kServiceRows) {
         FillRow(row, scratch);
         // The eleven rows' update host is the one their template names.
-        scratch.UpdateHost = SplitUrl(row.UrlTemplate).Host;
+        scratch.UpdateHost = TemplateHost(row.UrlTemplate);
         table.push_back(scratch);
         scratch.Reset();
     }

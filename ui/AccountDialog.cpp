@@ -11,6 +11,9 @@ const char* const kBlankPasswordText = "Password cannot be blank.";
 const char* const kPasswordCharText =
     "A password cannot contain the character \"<\": the accounts file cannot store it.";
 const char* const kBlankHostNameText = "Host name cannot be blank.";
+const char* const kHostNameCharText =
+    "A host name cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" "
+    "and \"%\".";
 const char* const kLongUserNameText = "Username is too long: the accounts file keeps at most 254 characters.";
 const char* const kLongPasswordText = "Password is too long: the accounts file keeps at most 49 characters.";
 const char* const kLongHostNameText = "Host name is too long: the accounts file keeps at most 254 characters.";
@@ -19,6 +22,16 @@ namespace {
 
 // An example of the full host name TZO expects in the "Hostname:" edit.
 const char* const kHintExampleHost = "myhost.tzo.com";
+
+// Characters no host name has, which would change the update URL around it.
+bool HasUrlStructureCharacter(const std::string& text) {
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ' ' || c == '@' || c == '/' || c == '?' || c == '#' || c == '%')
+            return true;
+    }
+    return false;
+}
 
 std::string Trimmed(const std::string& text) {
     const char* const blanks = " \t\r\n\v\f";
@@ -157,6 +170,8 @@ bool CAccountDialog::OnOk() {
     if (password.find('<') != std::string::npos) return refuse(kPasswordCharText, kCtlPassword);
     if (Selected.OwnHostName && host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
     if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+    // Where the host name is the user name, the user name is sent escaped and may hold anything.
+    if (Selected.OwnHostName && HasUrlStructureCharacter(host)) return refuse(kHostNameCharText, kCtlHostName);
 
     Account.UserName = user;
     Account.Password = password;

@@ -29,6 +29,7 @@ extern const char* const kLongPasswordText;   // more than kPasswordCapacity cha
 extern const char* const kPasswordCharText;   // a "<" cannot be stored in the accounts file
 extern const char* const kBlankHostNameText;  // "Host name cannot be blank."
 extern const char* const kLongHostNameText;   // more than kHostNameCapacity characters
+extern const char* const kHostNameCharText;   // a blank, control or URL-structure character
 
 // The hint beside the lists.
 std::string AccountHintText();

@@ -180,4 +180,33 @@ TEST_F(ProviderWire, AServerThatFailsTheCertificateCheckGetsNoToken) {
     }
 }
 
+// Typed values that would move the request elsewhere or add parameters stay inside their own
+// parameter (or Basic credentials): one connection, to the row's host, with the row's parameters.
+TEST_F(ProviderWire, HostileValuesStayInTheirPlace) {
+    const char* const hostile[] = {"x@evil.example/steal?ip=6.6.6.6#f", "a&ip=6.6.6.6", "a b\r\nHost: evil.example"};
+    ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\nOK\nUpdated good <ErrCount>0</ErrCount>"));
+    for (const int id : {12, 14, 15, 16, 17, 19}) {
+        for (const char* value : hostile) {
+            for (const bool inPassword : {true, false}) {
+                CAccount account = RowAccount(id);
+                (inPassword ? account.Password : account.UserName) = value;
+                if (!inPassword && !FindService(BuildServiceTable(), id).TakesUserName()) continue;
+                const std::string label = std::to_string(id) + (inPassword ? " password " : " user ") + value;
+                CWireRun run(account, true, Server->Port("good"));
+                const std::string host = FindService(run.State.ServiceTable, id).UpdateHost;
+                EXPECT_EQ(std::vector<std::string>{host + ":443"}, run.Sockets.Connections()) << label;
+                const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
+                ASSERT_EQ(1u, seen.size()) << label;
+                const std::string line = CFakeProvider::RequestLine(seen[0].App);
+                EXPECT_EQ("Host: " + host, CFakeProvider::HeaderLine(seen[0].App, "Host")) << label;
+                EXPECT_EQ(std::string::npos, line.find("/steal")) << label << ": " << line;
+                EXPECT_EQ(std::string::npos, line.find("@evil")) << label << ": " << line;
+                EXPECT_EQ(std::string::npos, line.find("ip=6.6.6.6")) << label << ": " << line;
+                EXPECT_EQ(std::string::npos, line.find('#')) << label << ": " << line;
+                EXPECT_EQ(std::string::npos, seen[0].App.find("\r\nHost: evil")) << label;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -166,6 +166,20 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
         {"password too long", 1, "u", longPassword.c_str(), "h", kLongPasswordText, kCtlPassword},
         {"host too long", 1, "u", "pw", longName.c_str(), kLongHostNameText, kCtlHostName},
         {"everything given", 1, "u", "pw", "h", "", 0},
+        // A host name goes into the update URL: what would change the URL around it is no host name.
+        {"an @ in the host", 1, "u", "pw", "bob@example.com", kHostNameCharText, kCtlHostName},
+        {"a / in the host", 1, "u", "pw", "evil.example/x", kHostNameCharText, kCtlHostName},
+        {"a ? in the host", 1, "u", "pw", "h?x=1", kHostNameCharText, kCtlHostName},
+        {"a # in the host", 1, "u", "pw", "h#x", kHostNameCharText, kCtlHostName},
+        {"a % in the host", 1, "u", "pw", "h%40x", kHostNameCharText, kCtlHostName},
+        {"a blank inside the host", 1, "u", "pw", "my host", kHostNameCharText, kCtlHostName},
+        {"a line end inside the host", 1, "u", "pw", "h\r\nx", kHostNameCharText, kCtlHostName},
+        {"a tab inside the host", 1, "u", "pw", "h\tx", kHostNameCharText, kCtlHostName},
+        {"blanks around the host are trimmed", 1, "u", "pw", " box.example.org ", "", 0},
+        {"dots, dashes and a custom full name pass", 1, "u", "pw", "my-box.dyn.example.org", "", 0},
+        // Such a user name (an e-mail address) and password are sent escaped; only a host is refused.
+        {"an e-mail user name with a hostile password", 1, "bob@example.com", "a/b?c#d%e f", "h", "", 0},
+        {"an e-mail user name as host where the user name is the host", 0, "bob@example.com", "pw", "", "", 0},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Name);
