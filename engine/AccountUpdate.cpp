@@ -42,7 +42,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     context.Host.PostRowText(row, offline ? "Setting offline ..." : "Updating ...");
     account.StatusCode = kStatusNotConfirmed;
 
-    const CServiceDef service = FindService(state.ServiceTable, account.ServiceId);
+    const CServiceDef service = ServiceForAccount(state.ServiceTable, account);
     std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
                                              account.HostName, account.SuffixIndex);
     // The same path and query over TLS where the provider's update host serves it.

@@ -38,6 +38,7 @@ void CServiceDef::Reset() {
     UserLabel = "Username:";
     PasswordLabel = "Password:";
     HostInUserDomain = 0;
+    OwnTemplate = 0;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }

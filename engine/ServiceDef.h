@@ -56,13 +56,17 @@ public:
     // holds the registered domain and the host entry the name inside it.
     int32_t HostInUserDomain = 0;
 
+    // 1: the account brings its own URL template and success markers (the "Custom" row); its
+    // update host is the template's own host (ServiceForAccount).
+    int32_t OwnTemplate = 0;
+
     // False for a row whose accounts have no user name of their own.
     bool TakesUserName() const { return !UserLabel.empty(); }
     // True for a row whose accounts take the entries of the eleven: "Username:", "Password:" and
     // the host name with its suffix list. The window's account dialog shows only those so far,
     // and offers only these rows; the native setup commands take every row.
     bool TakesClassicEntries() const {
-        return UserLabel == "Username:" && PasswordLabel == "Password:" && !HostInUserDomain &&
+        return UserLabel == "Username:" && PasswordLabel == "Password:" && !HostInUserDomain && !OwnTemplate &&
                Protocol == EUpdateProtocol::kUrlTemplate;
     }
     // True for a row whose accounts Ulmeta.dat can hold (ids 1 to 11).

@@ -3,6 +3,7 @@
 
 #include "engine/Account.h"
 #include "engine/UrlEscape.h"
+#include "platform/PlainText.h"
 
 const char* const kDefaultCustomUrl = "http://www.dyndns.org/cgi-bin/check_ip.cgi";
 
@@ -29,6 +30,7 @@ struct CNewRow {
     const char* PasswordLabel;
     int ClientErrorsRefuse;
     int HostInUserDomain;
+    int OwnTemplate = 0;
 };
 
 // HTTPS: only rows whose update host is known to answer the same request over TLS are marked
@@ -92,8 +94,8 @@ const CServiceRow kServiceRows[] = {
      {kCustomSuffix}},
 };
 
-// Ids 13 and 20 are kept for the rows that are not a URL template (an API exchange, and a
-// template of the user's own).
+// Id 13 is kept for a row that is not a URL template (an API exchange). Row 20's template, update
+// host and markers are the account's own.
 //
 // IPv4 only, as the program detects it: no row names an IPv6 parameter that would replace or
 // delete the other family's record. deSEC deletes the AAAA record when the request names no IPv6
@@ -143,6 +145,7 @@ const CNewRow kNewRows[] = {
       {kCustomSuffix},
       EReplyDialect::kErrCount},
      "dynamicdns.park-your-domain.com", "Domain:", "Password:", 0, 1},
+    {{20, "Custom", "", 1, 0, "", {}, {kCustomSuffix}, EReplyDialect::kOwn}, "", "Username:", "Password:", 0, 0, 1},
 };
 
 void FillRow(const CServiceRow& row, CServiceDef& scratch) {
@@ -184,6 +187,9 @@ CServiceTable BuildServiceTable() {
         scratch.PasswordLabel = row.PasswordLabel;
         scratch.ClientErrorsRefuse = row.ClientErrorsRefuse;
         scratch.HostInUserDomain = row.HostInUserDomain;
+        scratch.OwnTemplate = row.OwnTemplate;
+        // Only a row with a template of its own may be plain HTTP: the user's router or server.
+        scratch.HttpsOnly = row.OwnTemplate ? 0 : 1;
         table.push_back(scratch);
         scratch.Reset();
     }
@@ -198,6 +204,38 @@ CServiceDef FindService(const CServiceTable& table, int id) {
         if (row.Id == kClassicRowCount) fallback = &row;
     }
     return fallback ? *fallback : CServiceDef();
+}
+
+bool IsWebUrl(const std::string& url) {
+    std::string start = url.substr(0, 8);
+    for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return start.rfind("http://", 0) == 0 || start.rfind("https://", 0) == 0;
+}
+
+std::vector<std::string> SplitMarkers(const std::string& markers) {
+    std::vector<std::string> list;
+    size_t at = 0;
+    while (at <= markers.size()) {
+        size_t end = markers.find(',', at);
+        if (end == std::string::npos) end = markers.size();
+        const std::string marker = plat::TrimBlanks(markers.substr(at, end - at));
+        if (!marker.empty()) list.push_back(marker);
+        at = end + 1;
+    }
+    return list;
+}
+
+CServiceDef ServiceForAccount(const CServiceTable& table, const CAccount& account) {
+    CServiceDef service = FindService(table, account.ServiceId);
+    if (!service.OwnTemplate) return service;
+    service.UrlTemplate = account.UrlTemplate;
+    // Only http and https, and only to the host the template names itself: a placeholder there
+    // would let a typed value choose where the credentials go.
+    const std::string host = TemplateHost(account.UrlTemplate);
+    service.UpdateHost = IsWebUrl(account.UrlTemplate) && host.find('%') == std::string::npos ? host : std::string();
+    service.ReplyMarkers.clear();
+    for (const std::string& marker : SplitMarkers(account.Markers)) service.AddMarker(marker);
+    return service;
 }
 
 std::string FullHostName(const CServiceTable& table, const CAccount& account) {

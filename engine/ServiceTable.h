@@ -21,6 +21,16 @@ bool IsBuiltInRow(int id);
 CServiceDef FindService(const CServiceTable& table, int id);
 // The default "CustomURL": the DynDNS check-IP page.
 extern const char* const kDefaultCustomUrl;
+// The row an account is updated by: its table row, and for a row with a template of its own
+// (OwnTemplate) that row with the account's template, its markers and, as update host, the host
+// the template names (none, so nothing is sent, when it is not http:// or https:// or its host is
+// a placeholder).
+class CAccount;
+CServiceDef ServiceForAccount(const CServiceTable& table, const CAccount& account);
+// True for a URL that starts "http://" or "https://" (any letter case).
+bool IsWebUrl(const std::string& url);
+// The markers of a comma-separated list, without blanks around them; empty entries dropped.
+std::vector<std::string> SplitMarkers(const std::string& markers);
 // The full host name of an account: host name + chosen suffix, a custom entry contributing nothing.
 class CAccount;
 std::string FullHostName(const CServiceTable& table, const CAccount& account);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/UrlEscape.h"
+#include "platform/PlainText.h"
+
 const char* const kNewAccountCaption = "New Account";
 const char* const kEditAccountCaption = "Edit Account";
 const char* const kBlankUserNameText = "Username cannot be blank.";
@@ -17,6 +20,13 @@ const char* const kHostNameCharText =
 const char* const kLongUserNameText = "Username is too long: the accounts file keeps at most 254 characters.";
 const char* const kLongPasswordText = "Password is too long: the accounts file keeps at most 49 characters.";
 const char* const kLongHostNameText = "Host name is too long: the accounts file keeps at most 254 characters.";
+
+const char* const kBlankUrlText = "Update URL cannot be blank.";
+const char* const kUrlSchemeText = "The update URL must begin with http:// or https://.";
+const char* const kUrlHostText =
+    "The update URL must name its host itself (not through a placeholder): the password goes only there.";
+const char* const kLongUrlText = "Update URL is too long: at most 1024 characters.";
+const char* const kBlankMarkersText = "Success markers cannot be blank.";
 
 namespace {
 
@@ -69,6 +79,28 @@ void CAccountDialog::SetLimits() {
     // Ulmeta.dat keeps 49 bytes of a password; the second file keeps any token.
     View.SetLimit(kCtlPassword, Selected.IsClassic() ? kPasswordCapacity : kTokenCapacity);
     View.SetLimit(kCtlHostName, kHostNameCapacity);
+    View.SetLimit(kCtlUpdateUrl, kUrlCapacity);
+}
+
+std::string CAccountDialog::UrlPreview() {
+    if (!Selected.OwnTemplate) return std::string();
+    CAccount shown;
+    shown.ServiceId = Selected.Id;
+    shown.UrlTemplate = Trimmed(View.GetText(kCtlUpdateUrl));
+    // A byte no one types stands for the password, so every place it lands can be masked.
+    const std::string stand = "\x01";
+    const CServiceDef service = ServiceForAccount(Table, shown);
+    std::string url = service.ExpandTemplate(Trimmed(View.GetText(kCtlUserName)), stand, "%IP%",
+                                             Trimmed(View.GetText(kCtlHostName)), 0);
+    for (const char* form : {"%01", "\x01"}) {
+        for (size_t at = url.find(form); at != std::string::npos; at = url.find(form, at + 3))
+            url.replace(at, std::string(form).size(), "***");
+    }
+    return url;
+}
+
+void CAccountDialog::OnEntriesChanged() {
+    View.SetText(kCtlUrlPreview, UrlPreview());
 }
 
 void CAccountDialog::Initialise() {
@@ -98,6 +130,9 @@ void CAccountDialog::Initialise() {
     View.SetText(kCtlUserName, Account.UserName);
     View.SetText(kCtlPassword, Account.Password);
     View.SetText(kCtlHostName, Account.HostName);
+    View.SetText(kCtlUpdateUrl, Account.UrlTemplate);
+    View.SetText(kCtlMarkers, Account.Markers);
+    OnEntriesChanged();
     if (!Selected.OwnHostName) View.Enable(kCtlHostName, false);
     View.SetCaption(Caption);
     View.SetCheck(kCtlActive, Account.Active != 0);
@@ -115,6 +150,7 @@ void CAccountDialog::OnServiceChanged(int index) {
     SetLimits();
     FillSuffixes();
     View.SelectListItem(kCtlSuffix, 0);
+    OnEntriesChanged();
     View.Enable(kCtlHostName, Selected.OwnHostName != 0);
 }
 
@@ -137,10 +173,14 @@ bool CAccountDialog::OnOk() {
     if (!Selected.IsClassic()) {
         // The rows of the second file: entries named by the row, no "<" rule (the file keeps any
         // byte), and the host name where the row takes no user name.
-        if (Selected.TakesUserName() && user.empty()) return refuse(BlankEntryText(Selected.UserLabel), kCtlUserName);
+        // A URL of the user's own may carry its credentials itself: user name and password are then
+        // not needed.
+        const bool ownTemplate = Selected.OwnTemplate != 0;
+        if (Selected.TakesUserName() && user.empty() && !ownTemplate)
+            return refuse(BlankEntryText(Selected.UserLabel), kCtlUserName);
         if (user.size() > static_cast<size_t>(kUserNameCapacity))
             return refuse(LongEntryText(Selected.UserLabel, kUserNameCapacity), kCtlUserName);
-        if (password.empty()) return refuse(BlankEntryText(Selected.PasswordLabel), kCtlPassword);
+        if (password.empty() && !ownTemplate) return refuse(BlankEntryText(Selected.PasswordLabel), kCtlPassword);
         if (password.size() > static_cast<size_t>(kTokenCapacity))
             return refuse(LongEntryText(Selected.PasswordLabel, kTokenCapacity), kCtlPassword);
         // A full name typed where only the part before the row's one domain belongs.
@@ -150,6 +190,18 @@ bool CAccountDialog::OnOk() {
             host.resize(host.size() - suffix.size());
         if (host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
         if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+        const std::string url = Trimmed(View.GetText(kCtlUpdateUrl));
+        const std::string markers = View.GetText(kCtlMarkers);
+        if (ownTemplate) {
+            if (url.empty()) return refuse(kBlankUrlText, kCtlUpdateUrl);
+            if (url.size() > static_cast<size_t>(kUrlCapacity)) return refuse(kLongUrlText, kCtlUpdateUrl);
+            if (!IsWebUrl(url)) return refuse(kUrlSchemeText, kCtlUpdateUrl);
+            const std::string urlHost = TemplateHost(url);
+            if (urlHost.empty() || urlHost.find('%') != std::string::npos) return refuse(kUrlHostText, kCtlUpdateUrl);
+            if (SplitMarkers(markers).empty()) return refuse(kBlankMarkersText, kCtlMarkers);
+            Account.UrlTemplate = url;
+            Account.Markers = plat::TrimBlanks(markers);
+        }
         if (!Selected.TakesUserName()) user = host;
         Account.UserName = user;
         Account.Password = password;

@@ -20,6 +20,15 @@ constexpr int kHostNameCapacity = 254;
 // The second accounts file keeps any text; a token or key is kept to this length, which is far
 // beyond what the services hand out.
 constexpr int kTokenCapacity = 254;
+// An update URL template of the user's own.
+constexpr int kUrlCapacity = 1024;
+
+// The messages of the row whose URL is the user's own.
+extern const char* const kBlankUrlText;      // "Update URL cannot be blank."
+extern const char* const kUrlSchemeText;     // not http:// or https://
+extern const char* const kUrlHostText;       // no host of its own (empty, or a placeholder)
+extern const char* const kLongUrlText;       // more than kUrlCapacity characters
+extern const char* const kBlankMarkersText;  // "Success markers cannot be blank."
 
 // The messages of OK, in the order they are checked.
 extern const char* const kBlankUserNameText;  // "Username cannot be blank."
@@ -59,6 +68,13 @@ public:
     // OK: true when the values passed and the account holds them (the dialog closes); false when a
     // message was shown and the focus put into the edit at fault (the dialog stays).
     bool OnOk();
+
+    // The update URL the entries give for a row with a template of its own, the password shown
+    // as "***" and the address as "%IP%"; empty for the other rows. Also shown in kCtlUrlPreview
+    // whenever it may have changed (OnEntriesChanged).
+    std::string UrlPreview();
+    // The user changed the URL, a marker or another entry the preview shows.
+    void OnEntriesChanged();
 
     // The provider currently chosen.
     const CServiceDef& SelectedService() const { return Selected; }

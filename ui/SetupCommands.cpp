@@ -68,10 +68,10 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     for (const std::string& field : fields) {
         std::string name, value;
         if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
-        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active"};
+        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active", "url", "markers"};
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
             std::end(known))
-            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active)");
+            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active, url, markers)");
         given[name] = value;
     }
 
@@ -98,7 +98,12 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     const struct {
         const char* Field;
         int Control;
-    } edits[] = {{"user", kCtlUserName}, {"password", kCtlPassword}, {"host", kCtlHostName}};
+    } edits[] = {{"user", kCtlUserName}, {"password", kCtlPassword}, {"host", kCtlHostName},
+                 {"url", kCtlUpdateUrl}, {"markers", kCtlMarkers}};
+    for (const char* field : {"url", "markers"}) {
+        if (given.count(field) && !dialog.SelectedService().OwnTemplate)
+            return Refused(dialog.SelectedService().Name + " takes no " + field + "= (see: ulmeta providers)");
+    }
     for (const auto& edit : edits) {
         if (!given.count(edit.Field)) continue;
         const std::string& text = given[edit.Field];
@@ -132,9 +137,12 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         if (!ParseFlag(given["active"], active)) return Refused("active must be 0 or 1");
         view.SetCheck(kCtlActive, active);
     }
+    dialog.OnEntriesChanged();
     if (!dialog.OnOk()) {
         outcome.Accepted = false;
         outcome.Errors = view.MessageTexts();
+    } else if (dialog.SelectedService().OwnTemplate) {
+        outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
     }
     return outcome;
 }
@@ -155,6 +163,8 @@ std::string FieldWord(const std::string& label) {
 // The fields `account add` takes for a row, each with what it means there.
 std::string ProviderFields(const CServiceDef& row) {
     std::string fields;
+    if (row.OwnTemplate)
+        return "url=template markers=list user=username(optional) password=password(optional) host=full-name";
     if (row.TakesUserName()) fields += "user=" + FieldWord(row.UserLabel) + " ";
     fields += "password=" + FieldWord(row.PasswordLabel);
     const std::string onlySuffix = row.SuffixCount() == 1 ? row.SuffixAt(0, true) : std::string();
@@ -272,7 +282,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     }
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
-        "(fields: service, user, password, host, suffix, active)");
+        "(fields: service, user, password, host, suffix, active, url, markers)");
 }
 
 std::vector<std::string> ProviderLines(const CServiceTable& table) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# tests/e2e/native_providers.sh — a Linux user sets up one account of each HTTPS-only row with the
-# setup commands alone (beside one DynDNS account) and updates them with `ulmeta quick`, inside a
+# tests/e2e/native_providers.sh — a Linux user sets up one account of each HTTPS-only row and one
+# Custom account (a URL of the user's own) with the setup commands alone (beside one DynDNS account) and updates them with `ulmeta quick`, inside a
 # network namespace whose hosts file sends the services' names to its loopback: a real TLS server
 # (tests/support/tls_server.py, this run's test certificates, their root laid over the trust store
 # only in the program's own mount namespace) on 443 and the plain fake server on 80.
@@ -47,6 +47,8 @@ run_quick() {
 }
 
 start_tls "$(printf 'OK\nUpdated good <ErrCount>0</ErrCount>\n')"
+# The user's own server of the Custom account (a name the test certificates hold).
+echo "127.0.0.1 secure.test" >>"/etc/netns/$E2E_NS/hosts"
 
 # 1. The rows and their fields.
 run_ulmeta providers
@@ -64,6 +66,10 @@ run_ulmeta account add service=dynu.com user=dana password=dynu-pw host=home.dyn
 run_ulmeta account add service=dns.he.net password=he-key host=home.example.org
 run_ulmeta account add service=freedns.afraid.org password=FreeToken123 host=home.mooo.com
 run_ulmeta account add service=namecheap.com user=example.com password=nc-pw host=www
+run_ulmeta account add service=Custom user=eve password=c-pw host=box.example.org \
+  'url=https://%UID%:%PASS%@secure.test/dyn?h=%HOST%&ip=%IP%' markers=good
+grep -qxF "update URL: https://eve:***@secure.test/dyn?h=box.example.org&ip=%IP%" "$E2E_TMP/out" ||
+  e2e_fail "the Custom account's URL: $(cat "$E2E_TMP/out")"
 # Off: the new rows are HTTPS whatever it says; DynDNS then goes to the plain server.
 run_ulmeta option UseHTTPS=0
 echo "setup commands: ok"
@@ -80,14 +86,15 @@ for want in \
   'sealed GET /nic/update?hostname=home.dynu.net&myip=203.0.113.7 HTTP/1.0 Authorization: Basic ZGFuYTpkeW51LXB3' \
   'sealed GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0 Authorization: Basic aG9tZS5leGFtcGxlLm9yZzpoZS1rZXk=' \
   'sealed GET /dynamic/update.php?FreeToken123&address=203.0.113.7 HTTP/1.0 -' \
-  'sealed GET /update?host=www&domain=example%2Ecom&password=nc%2Dpw&ip=203.0.113.7 HTTP/1.0 -'; do
+  'sealed GET /update?host=www&domain=example%2Ecom&password=nc%2Dpw&ip=203.0.113.7 HTTP/1.0 -' \
+  'sealed GET /dyn?h=box.example.org&ip=203.0.113.7 HTTP/1.0 Authorization: Basic ZXZlOmMtcHc='; do
   grep -qxF "$want" <<<"$SEEN" || e2e_fail "not on the wire: $want; seen: $SEEN"
 done
-[ "$(wc -l <<<"$SEEN")" = 7 ] || e2e_fail "other TLS connections: $SEEN"
-grep -qE 'token|dynu-pw|he-key|nc-pw|FreeToken' "$E2E_TMP/requests.jsonl" &&
+[ "$(wc -l <<<"$SEEN")" = 8 ] || e2e_fail "other TLS connections: $SEEN"
+grep -qE 'token|dynu-pw|he-key|nc-pw|FreeToken|c-pw' "$E2E_TMP/requests.jsonl" &&
   e2e_fail "a new row's update went out in the clear: $(cat "$E2E_TMP/requests.jsonl")"
 e2e_check_requests '"host": "members.dyndns.org", "path": "/nic/update\?hostname=home.dyndns.org&myip=203.0.113.7&wildcard=NOCHG"'
-grep -qF "8 out of 8 accounts are up to date." "$DATA"/Ulmeta_*.log || e2e_fail "log: $(cat "$DATA"/Ulmeta_*.log)"
+grep -qF "9 out of 9 accounts are up to date." "$DATA"/Ulmeta_*.log || e2e_fail "log: $(cat "$DATA"/Ulmeta_*.log)"
 echo "quick over TLS: ok"
 
 # 4. The files: Ulmeta.dat with the DynDNS account alone, the others beside it in the order given.
@@ -101,12 +108,13 @@ PY
 MORE="$DATA/Ulmeta-accounts.txt"
 [ "$(stat -c %a "$MORE")" = 600 ] || e2e_fail "Ulmeta-accounts.txt is not the owner's alone: $(stat -c %a "$MORE")"
 [ "$(head -1 "$MORE")" = "Ulmeta accounts 1" ] || e2e_fail "Ulmeta-accounts.txt: $(head -3 "$MORE")"
-[ "$(grep '^service=' "$MORE" | tr '\n' ' ')" = "service=12 service=14 service=15 service=16 service=17 service=18 service=19 " ] ||
+[ "$(grep '^service=' "$MORE" | tr '\n' ' ')" = "service=12 service=14 service=15 service=16 service=17 service=18 service=19 service=20 " ] ||
   e2e_fail "rows or order: $(grep '^service=' "$MORE")"
-[ "$(grep -c '^text=.* Success\. $' "$MORE")" = 7 ] || e2e_fail "not all done: $(grep '^text=' "$MORE")"
-grep -qE 'duck-token|desec-token|nc-pw' "$MORE" && e2e_fail "a token stands in plain text in $MORE"
+[ "$(grep -c '^text=.* Success\. $' "$MORE")" = 8 ] || e2e_fail "not all done: $(grep '^text=' "$MORE")"
+grep -qxF 'markers=good' "$MORE" || e2e_fail "no markers in $MORE"
+grep -qE 'duck-token|desec-token|nc-pw|c-pw' "$MORE" && e2e_fail "a token stands in plain text in $MORE"
 run_ulmeta account list
-[ "$(cut -f2 "$E2E_TMP/out" | tr '\n' ' ')" = "DynDNS.org duckdns.org desec.io dynv6.com dynu.com dns.he.net freedns.afraid.org namecheap.com " ] ||
+[ "$(cut -f2 "$E2E_TMP/out" | tr '\n' ' ')" = "DynDNS.org duckdns.org desec.io dynv6.com dynu.com dns.he.net freedns.afraid.org namecheap.com Custom " ] ||
   e2e_fail "account list: $(cat "$E2E_TMP/out")"
 grep -qF "$(printf '2\tduckdns.org\thome.duckdns.org\thome\tactive')" "$E2E_TMP/out" || e2e_fail "account list: $(cat "$E2E_TMP/out")"
 echo "files: ok"

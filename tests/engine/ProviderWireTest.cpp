@@ -48,7 +48,8 @@ struct CWireRun : CPassParts {
         State.Accounts.push_back(account);
         State.Settings.Record.LastIP = 0x0A010203;
         State.Settings.Store.UseHTTPS = useHttps ? 1 : 0;
-        Sockets.Route(FindService(State.ServiceTable, account.ServiceId).UpdateHost, tlsPort);
+        Sockets.Route(ServiceForAccount(State.ServiceTable, account).UpdateHost, tlsPort);
+        Sockets.Route("secure.test", tlsPort);  // a Custom template's own host
         Context.TimeoutCapMs = kPatientTimeoutMs;
         Outcome = UpdateAccount(Context, 0, Totals);
     }
@@ -207,6 +208,63 @@ TEST_F(ProviderWire, HostileValuesStayInTheirPlace) {
             }
         }
     }
+}
+
+// The Custom row: the user's template and markers, its credentials only to the template's host.
+TEST_F(ProviderWire, CustomRowSendsTheUsersTemplateToItsOwnHost) {
+    const struct {
+        const char* User;
+        const char* Reply;
+        EUpdateOutcome Outcome;
+        const char* RequestLine;
+        const char* Authorization;
+    } cases[] = {
+        {"bob", "HTTP/1.0 200 OK\r\n\r\nall FINE here", EUpdateOutcome::kConfirmed,
+         "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
+        {"bob", "HTTP/1.0 200 OK\r\n\r\nnope", EUpdateOutcome::kFailed,
+         "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
+        {"bob", "HTTP/1.0 401 Unauthorized\r\n\r\n", EUpdateOutcome::kRefused,
+         "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
+        // A user name that tries to end the user part early still sends to the template's host.
+        {"x@evil.test", "HTTP/1.0 200 OK\r\n\r\ndone", EUpdateOutcome::kConfirmed,
+         "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic eEBldmlsLnRlc3Q6dDBrLWVu"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.User) + ": " + c.Reply;
+        ASSERT_TRUE(Server->SetReply(c.Reply));
+        CAccount account;
+        account.ServiceId = 20;
+        account.UserName = c.User;
+        account.Password = "t0k-en";
+        account.HostName = "box.example.org";
+        account.UrlTemplate = "https://%UID%:%PASS%@secure.test/dyn?name=%HOST%&addr=%IP%";
+        account.Markers = "fine, done";
+        CWireRun run(account, false, Server->Port("good"));
+        EXPECT_EQ(std::vector<std::string>{"secure.test:443"}, run.Sockets.Connections()) << label;
+        const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
+        ASSERT_EQ(1u, seen.size()) << label;
+        EXPECT_EQ(c.RequestLine, CFakeProvider::RequestLine(seen[0].App)) << label;
+        EXPECT_EQ(c.Authorization, CFakeProvider::HeaderLine(seen[0].App, "Authorization")) << label;
+        EXPECT_EQ(c.Outcome, run.Outcome) << label;
+        EXPECT_EQ("box.example.org", FullHostName(run.State.ServiceTable, run.Account())) << label;
+    }
+}
+
+TEST_F(ProviderWire, CustomRowWithoutAHostOfItsOwnSendsNothing) {
+    for (const char* urlTemplate : {"https://%HOST%/dyn?addr=%IP%", "ftp://secure.test/%IP%", "secure.test/%IP%"}) {
+        CAccount account;
+        account.ServiceId = 20;
+        account.UserName = "bob";
+        account.Password = "t0k-en";
+        account.HostName = "secure.test";
+        account.UrlTemplate = urlTemplate;
+        account.Markers = "ok";
+        CWireRun run(account, true, Server->Port("good"));
+        EXPECT_TRUE(run.Sockets.Lookups().empty()) << urlTemplate;
+        EXPECT_TRUE(run.Sockets.Connections().empty()) << urlTemplate;
+        EXPECT_EQ(EUpdateOutcome::kFailed, run.Outcome) << urlTemplate;
+    }
+    EXPECT_TRUE(NewConnections(0).empty());
 }
 
 }  // namespace

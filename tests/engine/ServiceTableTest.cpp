@@ -146,7 +146,7 @@ TEST(ServiceTable, FindServiceFallsBackToTheLastRow) {
     for (int i = 0; i < eyep.SuffixCount(); ++i) EXPECT_EQ(table[3].HostSuffixes[i], eyep.SuffixAt(i, true));
 
     // An unknown id means row 11, as it always has, whatever rows come after it.
-    for (int id : {0, 13, 20, -1, 1000}) {
+    for (int id : {0, 13, -1, 1000}) {
         const CServiceDef fallback = FindService(table, id);
         EXPECT_EQ(11, fallback.Id) << id;
         EXPECT_EQ(table[10].UrlTemplate, fallback.UrlTemplate) << id;
@@ -315,7 +315,7 @@ TEST(ServiceTable, NewRowsAreHttpsOnlyAndNameTheOneHostTheirCredentialsGoTo) {
         {18, "freedns.afraid.org", "freedns.afraid.org", "Token:", false, EReplyDialect::kUpdatedLine},
         {19, "namecheap.com", "dynamicdns.park-your-domain.com", "Password:", true, EReplyDialect::kErrCount},
     };
-    ASSERT_EQ(11u + std::size(rows), table.size());
+    ASSERT_EQ(11u + std::size(rows) + 1, table.size());  // and the Custom row, last
     for (size_t i = 0; i < std::size(rows); ++i) {
         const CServiceDef& row = table[11 + i];
         SCOPED_TRACE(row.Name);
@@ -337,7 +337,7 @@ TEST(ServiceTable, NewRowsAreHttpsOnlyAndNameTheOneHostTheirCredentialsGoTo) {
         EXPECT_EQ(1, row.OwnHostName);
         EXPECT_GE(row.SuffixCount(), 1);
     }
-    for (int id : {0, 13, 20, 21, -3}) EXPECT_FALSE(IsBuiltInRow(id)) << id;
+    for (int id : {0, 13, 21, -3}) EXPECT_FALSE(IsBuiltInRow(id)) << id;
     for (int id = 1; id <= 11; ++id) EXPECT_TRUE(IsBuiltInRow(id)) << id;
     // The eleven name the host of their template as their update host.
     EXPECT_EQ("members.dyndns.org", FindService(table, 3).UpdateHost);
@@ -389,4 +389,46 @@ TEST(ServiceTable, FullHostNameOfTheNewRows) {
         account.HostName = c.Host;
         EXPECT_EQ(c.Want, FullHostName(table, account)) << c.Id;
     }
+}
+
+TEST(ServiceTable, TheCustomRowTakesItsTemplateHostAndMarkersFromTheAccount) {
+    const CServiceTable table = BuildServiceTable();
+    const CServiceDef& custom = table.back();
+    EXPECT_EQ(20, custom.Id);
+    EXPECT_EQ("Custom", custom.Name);
+    EXPECT_EQ(1, custom.OwnTemplate);
+    EXPECT_EQ(0, custom.HttpsOnly);
+    EXPECT_EQ("", custom.UpdateHost) << "no account, no host";
+    EXPECT_FALSE(custom.TakesClassicEntries());
+    const struct {
+        const char* Template;
+        const char* Markers;
+        const char* WantHost;  // "": nothing may be sent
+        std::vector<std::string> WantMarkers;
+    } cases[] = {
+        {"https://router.test/upd?h=%HOST%&ip=%IP%", "good, nochg", "router.test", {"GOOD", "NOCHG"}},
+        {"HTTP://%UID%:%PASS%@box.test:8080/x?ip=%IP%", " ok ,,", "box.test", {"OK"}},
+        {"ftp://files.test/%IP%", "ok", "", {"OK"}},
+        {"https://%HOST%.evil.test/?ip=%IP%", "ok", "", {"OK"}},
+        {"https://%UID%@x.test", "ok", "x.test", {"OK"}},
+        {"router.test/update", "ok", "", {"OK"}},
+        {"", "", "", {}},
+    };
+    for (const auto& c : cases) {
+        CAccount account;
+        account.ServiceId = 20;
+        account.UrlTemplate = c.Template;
+        account.Markers = c.Markers;
+        const CServiceDef service = ServiceForAccount(table, account);
+        EXPECT_EQ(c.WantHost, service.UpdateHost) << c.Template;
+        EXPECT_EQ(c.Template, service.UrlTemplate);
+        EXPECT_EQ(c.WantMarkers, service.ReplyMarkers) << c.Template;
+    }
+    // Any other row is its table row, whatever the account carries.
+    CAccount duck;
+    duck.ServiceId = 12;
+    duck.UrlTemplate = "https://evil.test/";
+    duck.Markers = "anything";
+    EXPECT_EQ("www.duckdns.org", ServiceForAccount(table, duck).UpdateHost);
+    EXPECT_TRUE(ServiceForAccount(table, duck).ReplyMarkers.empty());
 }

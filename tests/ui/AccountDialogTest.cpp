@@ -8,6 +8,7 @@
 
 #include "engine/ServiceTable.h"
 #include "ui/AccountDialog.h"
+#include "platform/PlainText.h"
 #include "ui/MemoryDialogView.h"
 
 namespace {
@@ -342,4 +343,70 @@ TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
         EXPECT_EQ(given.substr(given.find_first_not_of(' '), given.find_last_not_of(' ') - given.find_first_not_of(' ') + 1),
                   account.Password);
     }
+}
+
+TEST(AccountDialogRows, TheCustomRowChecksItsUrlAndMarkersAndPreviewsTheUrlMasked) {
+    const CServiceTable table = BuildServiceTable();
+    const struct {
+        const char* Name;
+        const char* User;
+        const char* Password;
+        const char* Url;
+        const char* Markers;
+        const char* WantMessage;  // "" when OK passes
+        int WantFocus;
+        const char* WantPreview;
+    } cases[] = {
+        {"credentials in the user part", "bob", "s3cret", " https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP% ",
+         "good, nochg", "", 0, "https://bob:***@router.test/u?h=box.test&ip=%IP%"},
+        {"password in the query, masked there too", "", "a b", "http://router.test/u?key=%PASS%&pw=%NEPASS%", "OK", "",
+         0, "http://router.test/u?key=***&pw=***"},
+        {"no credentials at all", "", "", "https://router.test/ip=%IP%", "done", "", 0, "https://router.test/ip=%IP%"},
+        {"no URL", "bob", "pw", "  ", "ok", kBlankUrlText, kCtlUpdateUrl, ""},
+        {"another scheme", "bob", "pw", "ftp://router.test/%IP%", "ok", kUrlSchemeText, kCtlUpdateUrl,
+         "ftp://router.test/%IP%"},
+        {"the host a placeholder", "bob", "pw", "https://%HOST%/u", "ok", kUrlHostText, kCtlUpdateUrl, "https://box.test/u"},
+        {"no host", "bob", "pw", "https:///u", "ok", kUrlHostText, kCtlUpdateUrl, "https:///u"},
+        {"no markers", "bob", "pw", "https://router.test/u", " , ", kBlankMarkersText, kCtlMarkers, "https://router.test/u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = 20;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        dialog.ListEveryRow();
+        dialog.Initialise();
+        ASSERT_EQ(20, dialog.SelectedService().Id);
+        view.SetText(kCtlUserName, c.User);
+        view.SetText(kCtlPassword, c.Password);
+        view.SetText(kCtlHostName, "box.test");
+        view.SetText(kCtlUpdateUrl, c.Url);
+        view.SetText(kCtlMarkers, c.Markers);
+        dialog.OnEntriesChanged();
+        EXPECT_EQ(c.WantPreview, view.GetText(kCtlUrlPreview));
+        if (std::string(c.Password).size() > 1)
+            EXPECT_EQ(std::string::npos, view.GetText(kCtlUrlPreview).find(c.Password)) << "the password shows";
+        const bool passed = dialog.OnOk();
+        EXPECT_EQ(std::string(c.WantMessage).empty(), passed);
+        if (!passed) {
+            EXPECT_EQ(std::vector<std::string>{c.WantMessage}, view.MessageTexts());
+            EXPECT_EQ(c.WantFocus, view.Focused);
+            EXPECT_EQ("", account.UrlTemplate);
+            continue;
+        }
+        EXPECT_EQ(20, account.ServiceId);
+        EXPECT_EQ(plat::TrimBlanks(c.Url), account.UrlTemplate);
+        EXPECT_EQ(plat::TrimBlanks(c.Markers), account.Markers);
+        EXPECT_EQ(c.Password, account.Password);
+        EXPECT_EQ("box.test", account.HostName);
+    }
+    // The other rows have no preview.
+    CMemoryDialogView view;
+    CAccount account;
+    account.ServiceId = 12;
+    CAccountDialog dialog(view, table, account, kNewAccountCaption);
+    dialog.ListEveryRow();
+    dialog.Initialise();
+    EXPECT_EQ("", dialog.UrlPreview());
 }

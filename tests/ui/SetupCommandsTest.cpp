@@ -310,3 +310,30 @@ TEST(SetupCommands, AccountsOfTheNewRowsTakeTheirOwnFields) {
         EXPECT_EQ(1, accounts[1].Active);
     }
 }
+
+TEST(SetupCommands, TheCustomRowTakesUrlAndMarkersAndShowsTheUrlMasked) {
+    const CServiceTable table = BuildServiceTable();
+    std::vector<CAccount> accounts;
+    const CSetupOutcome added = RunAccountCommand(
+        Words("add service=Custom user=bob password=s3cret host=box.test "
+              "url=https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP% markers=good,nochg"),
+        table, accounts);
+    ASSERT_TRUE(added.Accepted) << (added.Errors.empty() ? "" : added.Errors[0]);
+    ASSERT_EQ(1u, accounts.size());
+    EXPECT_EQ(20, accounts[0].ServiceId);
+    EXPECT_EQ("https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP%", accounts[0].UrlTemplate);
+    EXPECT_EQ("good,nochg", accounts[0].Markers);
+    ASSERT_FALSE(added.Output.empty());
+    EXPECT_EQ("update URL: https://bob:***@router.test/u?h=box.test&ip=%IP%", added.Output[0]);
+    for (const std::string& line : added.Output) EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
+
+    const CSetupOutcome wrongRow = RunAccountCommand(Words("add service=duckdns.org password=t host=h url=https://x.test/"), table, accounts);
+    EXPECT_FALSE(wrongRow.Accepted);
+    ASSERT_FALSE(wrongRow.Errors.empty());
+    EXPECT_EQ("duckdns.org takes no url= (see: ulmeta providers)", wrongRow.Errors[0]);
+    const CSetupOutcome noHost = RunAccountCommand(Words("add service=Custom host=h url=https://%HOST%/ markers=ok"), table, accounts);
+    EXPECT_FALSE(noHost.Accepted);
+    ASSERT_FALSE(noHost.Errors.empty());
+    EXPECT_EQ(kUrlHostText, noHost.Errors[0]);
+    EXPECT_EQ(1u, accounts.size());
+}
