@@ -85,8 +85,12 @@ void CSettingsStore::WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, i
     std::string text;
     for (const auto& entry : backOffs) {
         if (entry.second <= now) continue;
+        const std::string item = std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+        // The store keeps kSettingsValueCapacity characters: an entry that does not fit whole is
+        // left out rather than cut into one that reads as another time.
+        if (text.size() + (text.empty() ? 0 : 1) + item.size() > plat::kSettingsValueCapacity) continue;
         if (!text.empty()) text += ",";
-        text += std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+        text += item;
     }
     if (text.empty() && ReadString(kBackOffName, "").empty()) return;
     WriteString(kBackOffName, text);

@@ -38,8 +38,9 @@ public:
     // "ProviderBackOff": the providers in trouble as "id:until" entries joined by "," (until in
     // seconds since 1970). Entries that cannot be read are skipped.
     std::map<int32_t, int64_t> ReadBackOffs() const;
-    // Writes the entries still running at now; writes nothing when there are none and none are
-    // stored, so an installation that never met a provider in trouble has no such value.
+    // Writes the entries still running at now, whole ones in id order as far as the value's
+    // capacity allows; writes nothing when there are none and none are stored, so an installation
+    // that never met a provider in trouble has no such value.
     void WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now);
 
 private:

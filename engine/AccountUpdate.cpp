@@ -56,7 +56,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     std::string errorText;
     const int result =
         ownHost ? FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true) : kFetchFailed;
-    account.LastResponse = reply;
+    account.KeepReply(reply);  // the verdict below still reads the whole reply
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;

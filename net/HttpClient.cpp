@@ -280,6 +280,10 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     if (!scan.HasHost || scan.Host.empty()) return ReportError(0, kBadHost);
     // https:// goes over TLS, to port 443 unless the URL names one; every other scheme is HTTP.
     const bool secure = scan.HasScheme && EqualsNoCase(scan.Scheme, "https");
+    // A host the resolver reads as an address must be one the certificate check reads the same
+    // way: only a plain dotted quad ("0177.0.0.1" would connect to 127.0.0.1 and be checked as
+    // 177.0.0.1). Plain http:// keeps the resolver's reading, as it always did.
+    if (secure && !plat::IsVerifiableHost(scan.Host)) return ReportError(0, kBadHost);
     const long long defaultPort = secure ? 443 : 80;
     long long portNumber = defaultPort;
     if (scan.HasPortText) {
@@ -357,6 +361,9 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     if (!Sockets.PollReadable(Socket)) return fail(kNoSelect);
     if (!Sockets.Connect(Socket, RemoteAddress, static_cast<uint16_t>(Port))) return fail(kNoConnect);
     if (secure) {
+        // From the first byte to the server on, tunnel, handshake and reply share one deadline:
+        // an https:// fetch ends within the bound of a plain one, whatever the peer does.
+        Deadline = ReceiveDeadline();
         const uint16_t originPort = static_cast<uint16_t>(portNumber);
         if (UseProxy && !OpenTunnel(scan.Host + ":" + std::to_string(originPort), userAgentLine)) return;
         // Nothing of the request leaves before the server has proved who it is.
@@ -373,7 +380,7 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
         "CONNECT " + authority + " HTTP/1.0\r\n" + "Host: " + authority + "\r\n" + userAgentLine + "\r\n";
     if (!SendText(connect)) return false;
     // A proxy that drips its answer is cut off like a dripping server (see ReceiveReply).
-    const SteadyClock::time_point deadline = ReceiveDeadline();
+    const SteadyClock::time_point deadline = Deadline;
     uint32_t socketTimeout = ReceiveTimeout;
     std::string answer;
     while (answer.size() < kMaxTunnelReply && answer.find("\r\n\r\n") == std::string::npos &&
@@ -410,6 +417,13 @@ CHttpClient::SteadyClock::time_point CHttpClient::ReceiveDeadline() const {
     return SteadyClock::now() + std::chrono::milliseconds(static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor);
 }
 
+uint32_t CHttpClient::DeadlineLeftMs() const {
+    if (ReceiveTimeout == 0) return 0;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - SteadyClock::now()).count();
+    // At least 1: 0 would mean no bound at all.
+    return static_cast<uint32_t>(std::min<long long>(std::max<long long>(left, 1), UINT32_MAX));
+}
+
 bool CHttpClient::WithinDeadline(SteadyClock::time_point deadline, uint32_t& socketTimeout) {
     if (ReceiveTimeout == 0) return true;  // no time-out: no deadline either
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
@@ -428,10 +442,8 @@ bool CHttpClient::WithinDeadline(SteadyClock::time_point deadline, uint32_t& soc
 
 bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
     Tls = plat::OpenTlsStream(Sockets, Socket);
-    // The whole handshake gets as long as a whole reply may take.
-    const uint64_t whole = static_cast<uint64_t>(ReceiveTimeout) * kReceiveDeadlineFactor;
-    const uint32_t deadline = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
-    if (!Tls->Handshake(host, port, ReceiveTimeout, deadline)) {
+    // The handshake gets what is left of the request's deadline.
+    if (!Tls->Handshake(host, port, ReceiveTimeout, DeadlineLeftMs())) {
         const plat::ETlsFailure failure = Tls->Failure();
         const long code = Tls->FailureCode();
         CloseSocket();
@@ -446,7 +458,13 @@ bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
 // Gathers the reply into one block that doubles when full, so a reply of n bytes costs O(n) copying.
 // Ends at the orderly close, or as soon as the headers' Content-Length has arrived in full.
 bool CHttpClient::ReceiveReply() {
-    const SteadyClock::time_point deadline = ReceiveDeadline();
+    // A plain request's deadline starts now; an https:// one runs since the first byte went out.
+    if (!Tls) Deadline = ReceiveDeadline();
+    const SteadyClock::time_point deadline = Deadline;
+    // SSL_read and the Schannel record loop read the socket as often as a record needs: each of
+    // those reads keeps to the deadline too, so a server that drips a record byte by byte, just
+    // inside each time-out, is cut off at the deadline like a plain one.
+    if (Tls) Tls->SetDeadline(ReceiveTimeout, DeadlineLeftMs());
     uint32_t socketTimeout = ReceiveTimeout;
     size_t headerEnd = 0;
     bool haveLength = false;

@@ -31,8 +31,9 @@ public:
     // OnComplete or OnError. An https:// url is fetched over TLS (port 443 unless it names one),
     // the server's certificate verified against the system's trust store and the URL's host
     // before any byte of the request goes out; through a proxy it travels in a CONNECT tunnel. An empty user sends no Authorization line. Blocks the calling thread
-    // for at most the socket time-outs (the proxy's tunnel answer, the TLS handshake and the whole
-    // receive each for at most 4 x ReceiveTimeout);
+    // for at most the socket time-outs: the whole receive of a plain reply, and everything of an
+    // https:// one from its first byte out (the proxy's tunnel answer, the TLS handshake, every
+    // read inside a TLS record and the reply), for at most 4 x ReceiveTimeout;
     // connecting and the name lookup have no time-out of their own.
     void Get(const std::string& url, const std::string& user, const std::string& password);
 
@@ -89,6 +90,8 @@ private:
     bool ReceiveReply();
     // The overall bound of a receive loop that starts now: kReceiveDeadlineFactor x ReceiveTimeout.
     SteadyClock::time_point ReceiveDeadline() const;
+    // What is left of Deadline in milliseconds, at least 1; 0 (no bound) when ReceiveTimeout is 0.
+    uint32_t DeadlineLeftMs() const;
     // Before each receive of such a loop (none when ReceiveTimeout is 0): once the deadline has
     // passed, closes the socket, reports the time-out and answers false; near it, shortens the
     // socket's time-out (socketTimeout, the one in force) to what is left.
@@ -105,6 +108,7 @@ private:
     std::string RequestTarget;    // what follows "GET " in the request line
     std::string HostAddressText;  // the URL's host, read as a dotted quad when the lookup fails
     uint32_t RemoteAddress = 0;   // host byte order
+    SteadyClock::time_point Deadline{};  // the running request's overall bound (see Get)
 
     std::string ReplyBytes;  // exactly the bytes received; its capacity grows geometrically
     bool HaveReply = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Socket.h"
 
@@ -38,8 +39,15 @@ public:
     // Sends all bytes as application data: length, or -1.
     virtual int Send(const char* data, int length) = 0;
     // Application data: bytes received, 0 when the peer ended the stream in order (close_notify,
-    // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure.
+    // or a close on a record boundary, as HTTP/1.0 servers do), -1 on failure. A peer that asks
+    // for a renegotiation fails the stream: no second handshake is ever made.
     virtual int Receive(char* buffer, int capacity) = 0;
+    // Bounds the receives of the established stream from now on, each socket read inside a record
+    // included: each wait for the peer lasts at most waitMs, and none goes past deadlineMs from
+    // now (0: no bound). A receive that runs into the bound fails with kReceiveFailed and the
+    // system's time-out error, so a peer that drips a record byte by byte cannot hold it longer.
+    // SetDeadline(0, 0) lifts the bounds (the socket keeps its last time-out).
+    virtual void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) = 0;
     virtual ETlsFailure Failure() const = 0;
     // The system's number for the failure: a socket error, a verification result or a status.
     virtual long FailureCode() const = 0;
@@ -89,7 +97,37 @@ private:
     size_t BodyLeft = 0;
 };
 
-// True when text is a dotted-quad IPv4 address (then it is verified as an address, not a name).
+// True when text is a dotted-quad IPv4 address: four decimal numbers up to 255, none with a
+// leading zero (then it is verified as an address, not a name). A resolver reads "0177.0.0.1"
+// as octal (127.0.0.1) where a certificate check would read 177.0.0.1, so such a text is not one.
 bool IsDottedQuad(const std::string& text);
+// True when a resolver would take text for an IPv4 address rather than a name: its last label
+// (a trailing dot aside) is a number, decimal or 0x hexadecimal ("127.1", "0177.0.0.1",
+// "0x7f.0.0.1", "2130706433"). No DNS name ends in such a label. A TLS peer is only ever verified
+// for such a host when it is a dotted quad as well; any other form is refused before connecting.
+bool IsNumericHost(const std::string& text);
+// True when a stream may verify a peer for host: a dotted quad, or a name that is not numeric,
+// not empty and does not begin with a dot.
+bool IsVerifiableHost(const std::string& host);
+
+// The name rules of the certificate check, one set on every system: those of OpenSSL's
+// X509_check_host with X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, which the POSIX stream uses natively
+// and the Windows stream applies itself (an engine's own SSL policy may differ: Wine's ignores
+// the common name of a certificate whose one alternative name is an address). A name covers host when they are equal, ASCII letters in either case;
+// or when it is "*." followed by two or more labels of letters, digits and inner hyphens, and the
+// host is one more label (letters, digits, hyphens, at least one) in front of those labels. A
+// '*' anywhere else ("w*.example.com", "a.*.example.com", "*.com") is no wildcard; it covers only
+// the same text. Nothing is trimmed: "host." is not "host".
+bool CertificateNameCovers(const std::string& pattern, const std::string& host);
+// Whether a certificate's names cover host: any of its subject alternative DNS names when it has
+// at least one; only when it has none, any of its subject's common names. (OpenSSL falls back to
+// the common names exactly so, as X509_CHECK_FLAG_NEVER_CHECK_SUBJECT is not set; alternative
+// names of other kinds, such as addresses, do not count as DNS names.)
+bool CertificateCovers(const std::vector<std::string>& dnsNames, const std::vector<std::string>& commonNames,
+                       const std::string& host);
+// The DNS names (byte for byte, a NUL inside one kept) of a subject alternative name extension's
+// value, DER-encoded GeneralNames, appended to names in their order; false when the encoding is
+// broken (names then holds what was read before the fault).
+bool ReadDnsNames(const unsigned char* der, size_t size, std::vector<std::string>& names);
 
 }  // namespace plat

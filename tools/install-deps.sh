@@ -3,13 +3,14 @@
 # (run as root). Does nothing when everything is already there.
 # libssl-dev: TLS of the native build; libgnutls30: what Wine's Schannel runs on (only a
 # recommendation of the wine packages, which are installed without them); openssl makes the test
-# certificates; util-linux gives unshare for the tests' private trust store.
+# certificates; util-linux gives unshare for the tests' private trust store; python3-openssl lets the
+# TLS test server ask for a renegotiation (Python's ssl cannot).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS="g++ cmake ninja-build googletest libgtest-dev libgmock-dev clang
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
       python3 python3-aiosmtpd iproute2 curl procps
-      libssl-dev openssl ca-certificates util-linux libgnutls30"
+      libssl-dev openssl ca-certificates util-linux libgnutls30 python3-openssl"
 UPDATED=""
 
 missing_of() {  # prints the packages of "$@" that are not installed

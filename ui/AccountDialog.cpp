@@ -14,6 +14,9 @@ const char* const kBlankPasswordText = "Password cannot be blank.";
 const char* const kPasswordCharText =
     "A password cannot contain the character \"<\": the accounts file cannot store it.";
 const char* const kBlankHostNameText = "Host name cannot be blank.";
+const char* const kUserNameColonText =
+    "A user name cannot contain the character \":\" for this service: it would be read as the end of the "
+    "user name.";
 const char* const kHostNameCharText =
     "A host name cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" "
     "and \"%\".";
@@ -203,6 +206,11 @@ bool CAccountDialog::OnOk() {
             Account.Markers = plat::TrimBlanks(markers);
         }
         if (!Selected.TakesUserName()) user = host;
+        // As for the eleven: a user name sent as Basic credentials cannot hold the ":" the server
+        // splits them at.
+        const std::string usedTemplate = ownTemplate ? url : Selected.UrlTemplate;
+        if (usedTemplate.find("%UID%") != std::string::npos && user.find(':') != std::string::npos)
+            return refuse(kUserNameColonText, Selected.TakesUserName() ? kCtlUserName : kCtlHostName);
         Account.UserName = user;
         Account.Password = password;
         Account.HostName = host;
@@ -215,6 +223,10 @@ bool CAccountDialog::OnOk() {
     // The edits stop typing at these limits; a longer text (the native commands, a paste past a
     // limit) is refused rather than cut, so nothing is saved that is not what was given.
     if (user.size() > static_cast<size_t>(kUserNameCapacity)) return refuse(kLongUserNameText, kCtlUserName);
+    // Where the template sends the user name as Basic credentials ("%UID%:%PASS%@"), the server
+    // splits them at the first ":".
+    if (Selected.UrlTemplate.find("%UID%") != std::string::npos && user.find(':') != std::string::npos)
+        return refuse(kUserNameColonText, kCtlUserName);
     if (password.empty()) return refuse(kBlankPasswordText, kCtlPassword);
     if (password.size() > static_cast<size_t>(kPasswordCapacity)) return refuse(kLongPasswordText, kCtlPassword);
     // The file keeps a password as a zero-terminated string of bytes lowered by 60: a "<" would

@@ -33,6 +33,7 @@ extern const char* const kBlankMarkersText;  // "Success markers cannot be blank
 // The messages of OK, in the order they are checked.
 extern const char* const kBlankUserNameText;  // "Username cannot be blank."
 extern const char* const kLongUserNameText;   // more than kUserNameCapacity characters
+extern const char* const kUserNameColonText;  // a ":" where the user name goes into Basic credentials
 extern const char* const kBlankPasswordText;  // "Password cannot be blank."
 extern const char* const kLongPasswordText;   // more than kPasswordCapacity characters
 extern const char* const kPasswordCharText;   // a "<" cannot be stored in the accounts file

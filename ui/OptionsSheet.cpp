@@ -253,9 +253,9 @@ void COfflinePage::OnInitialise() {
 
 bool COfflinePage::KillActive() {
     const std::string text = Trimmed(View->GetText(kCtlOfflineIp));
-    // The address shown at opening (0.0.0.0 on a new installation) may stay as it is; anything
-    // typed must be a dotted quad, or the offline pass would publish 0.0.0.0.
-    if (ParseDottedQuad(text) == 0 && text != ShownText) return Refuse(kOfflineIpText, kCtlOfflineIp);
+    // Any address is accepted, 0.0.0.0 (the default) too; what reads as no address at all would
+    // have the offline pass publish 0.0.0.0 without the user asking for it.
+    if (ParseDottedQuad(text) == 0 && !IsDottedQuad(text)) return Refuse(kOfflineIpText, kCtlOfflineIp);
     return true;
 }
 

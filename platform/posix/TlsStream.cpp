@@ -1,6 +1,8 @@
 // platform/posix/TlsStream.cpp — ITlsStream on OpenSSL. The bytes go through the caller's
 // ISocketApi by a small BIO; verification is OpenSSL's own against the default trust store
-// (/etc/ssl/certs on Debian). Sessions are kept per host and port for resumption.
+// (/etc/ssl/certs on Debian), names by X509_check_host with X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS
+// (the rules of CertificateCovers). A request for renegotiation is refused and ends the stream.
+// Sessions are kept per host and port for resumption.
 #include "platform/TlsStream.h"
 
 #include <openssl/bio.h>
@@ -73,6 +75,8 @@ CClientContext& Client() {
         SSL_CTX* context = SSL_CTX_new(TLS_client_method());
         if (context == nullptr) return;
         SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+        // A server's HelloRequest gets a no_renegotiation alert, never a second ClientHello.
+        SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
         if (SSL_CTX_set_default_verify_paths(context) != 1) {
             SSL_CTX_free(context);
@@ -95,6 +99,14 @@ CClientContext& Client() {
     return client;
 }
 
+// Notes a server's HelloRequest (a request for renegotiation) on the stream's flag.
+void OnMessage(int written, int, int contentType, const void* data, size_t length, SSL*, void* flag) {
+    if (written == 0 && contentType == SSL3_RT_HANDSHAKE && length > 0 &&
+        static_cast<const unsigned char*>(data)[0] == SSL3_MT_HELLO_REQUEST) {
+        *static_cast<bool*>(flag) = true;
+    }
+}
+
 class COpenSslStream : public ITlsStream {
 public:
     COpenSslStream(ISocketApi& sockets, SocketHandle s) : Transport(sockets, s) {}
@@ -111,7 +123,12 @@ public:
         if (bio == nullptr) return Fail(ETlsFailure::kUnavailable, 0);
         BIO_set_data(bio, &Transport);
         SSL_set_bio(Ssl, bio, bio);
+        SSL_set_msg_callback(Ssl, OnMessage);
+        SSL_set_msg_callback_arg(Ssl, &RenegotiationAsked);
 
+        // A number the resolver may have read otherwise than the check below would: refused.
+        // So is a name with an empty first label, which OpenSSL would match against any subdomain.
+        if (!IsVerifiableHost(hostName)) return Fail(ETlsFailure::kHandshake, 0);
         SessionKey = hostName + ":" + std::to_string(port);
         SSL_set_ex_data(Ssl, SessionIndex(), &SessionKey);
         const bool address = IsDottedQuad(hostName);
@@ -174,6 +191,13 @@ public:
         if (!Established) return Refuse(ETlsFailure::kReceiveFailed);
         ERR_clear_error();
         const int n = SSL_read(Ssl, buffer, capacity);
+        if (RenegotiationAsked) {
+            // Refused (the alert went out), and the stream ends as under Schannel, which can only
+            // give up on it: whatever came with the request is not handed out.
+            Established = false;
+            Fail(ETlsFailure::kReceiveFailed, SSL_AD_NO_RENEGOTIATION);
+            return -1;
+        }
         if (n > 0) return n;
         const int error = SSL_get_error(Ssl, n);
         if (error == SSL_ERROR_ZERO_RETURN) return EndedInOrder();
@@ -190,6 +214,11 @@ public:
         const unsigned long queued = ERR_peek_last_error();
         Fail(ETlsFailure::kReceiveFailed, queued != 0 ? static_cast<long>(ERR_GET_REASON(queued)) : 0);
         return -1;
+    }
+
+    void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) override {
+        // Every read of the BIO, and so every socket read inside one SSL_read, keeps to it.
+        Transport.SetDeadline(waitMs, deadlineMs);
     }
 
     ETlsFailure Failure() const override { return Failure_; }
@@ -220,6 +249,7 @@ private:
     CTlsTransport Transport;
     SSL* Ssl = nullptr;
     bool Established = false;  // the handshake finished: records may go both ways
+    bool RenegotiationAsked = false;  // the server sent a HelloRequest
     std::string SessionKey;
     ETlsFailure Failure_ = ETlsFailure::kNone;
     long FailureCode_ = 0;

@@ -1,8 +1,8 @@
 // platform/win32/TlsStream.cpp — ITlsStream on Schannel through SSPI. Schannel does the TLS; the
 // server's chain is checked by the system's certificate engine (CertGetCertificateChain and the
-// SSL policy with the host name) before the handshake is declared done, so nothing is sent to a
-// server that failed. One credential handle serves the whole process, which lets Schannel resume
-// sessions where it can.
+// SSL policy) and its names by CertificateCovers before the handshake is declared done, so
+// nothing is sent to a server that failed. A request for renegotiation ends the stream. One
+// credential handle serves the whole process, which lets Schannel resume sessions where it can.
 #define SECURITY_WIN32
 #include "platform/TlsStream.h"
 
@@ -93,6 +93,54 @@ bool ListsAddress(PCCERT_CONTEXT certificate, const std::string& address) {
     return found;
 }
 
+std::string Utf8(const wchar_t* text, size_t length) {
+    if (length == 0) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+// The certificate's subject alternative DNS names, read from the extension's bytes (a decoded
+// name would end at a NUL inside it). Unreadable names count as one name that matches nothing:
+// they still keep the common names out of the check.
+std::vector<std::string> DnsNames(PCCERT_CONTEXT certificate) {
+    std::vector<std::string> found;
+    const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension,
+                                                        certificate->pCertInfo->rgExtension);
+    if (extension == nullptr) return found;
+    if (!ReadDnsNames(extension->Value.pbData, extension->Value.cbData, found)) found.assign(1, std::string());
+    return found;
+}
+
+// Every common name of the certificate's subject, in order.
+std::vector<std::string> CommonNames(PCCERT_CONTEXT certificate) {
+    std::vector<std::string> found;
+    CERT_NAME_INFO* subject = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_UNICODE_NAME, certificate->pCertInfo->Subject.pbData,
+                             certificate->pCertInfo->Subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &subject,
+                             &size)) {
+        return found;
+    }
+    for (DWORD i = 0; i < subject->cRDN; ++i) {
+        const CERT_RDN& rdn = subject->rgRDN[i];
+        for (DWORD j = 0; j < rdn.cRDNAttr; ++j) {
+            const CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[j];
+            if (attribute.pszObjId == nullptr || std::string(attribute.pszObjId) != szOID_COMMON_NAME) continue;
+            // Some engines (Wine's) count the string's terminating NUL in cbData; only that
+            // end goes, so a NUL inside the name still keeps it from matching anything.
+            const auto* text = reinterpret_cast<const wchar_t*>(attribute.Value.pbData);
+            size_t length = attribute.Value.cbData / sizeof(wchar_t);
+            while (length > 0 && text[length - 1] == L'\0') --length;
+            found.push_back(Utf8(text, length));
+        }
+    }
+    LocalFree(subject);
+    return found;
+}
+
 class CSchannelStream : public ITlsStream {
 public:
     CSchannelStream(ISocketApi& sockets, SocketHandle s) : Transport(sockets, s) {}
@@ -103,9 +151,12 @@ public:
     bool Handshake(const std::string& hostName, uint16_t, uint32_t waitMs, uint32_t deadlineMs) override {
         CCredentials& credentials = Credentials();
         if (!credentials.Valid) return Fail(ETlsFailure::kUnavailable, static_cast<long>(GetLastError()));
+        // A number the resolver may have read otherwise than the check would, or a name with an
+        // empty first label: refused unsent.
+        if (!IsVerifiableHost(hostName)) return Fail(ETlsFailure::kHandshake, 0);
         Host = hostName;
         Transport.SetDeadline(waitMs, deadlineMs);
-        const bool done = RunHandshake(credentials, true) && Verify();
+        const bool done = RunHandshake(credentials) && Verify();
         Transport.SetDeadline(0, 0);
         if (!done) return false;
         if (QueryContextAttributesA(&Context, SECPKG_ATTR_STREAM_SIZES, &Sizes) != SEC_E_OK) {
@@ -176,8 +227,18 @@ public:
                     }
                     Incoming.swap(extra);
                     if (status == SEC_I_CONTEXT_EXPIRED) Ended = true;  // the peer's close_notify
-                    // A renegotiation is a handshake like the first: its certificate is checked too.
-                    if (status == SEC_I_RENEGOTIATE && (!RunHandshake(Credentials(), false) || !Verify())) return -1;
+                    if (status == SEC_I_RENEGOTIATE) {
+                        // A peer that asks for a second handshake loses the stream, as with
+                        // OpenSSL: nothing of it is answered, and nothing more is read. Schannel
+                        // has no credential flag that refuses it; Wine's, on GnuTLS, reports the
+                        // HelloRequest the same way and, like Windows', makes no second handshake
+                        // unless InitializeSecurityContext is called again.
+                        Fail(ETlsFailure::kReceiveFailed, status);
+                        Established = false;
+                        Plain.clear();
+                        PlainAt = 0;
+                        return -1;
+                    }
                     continue;
                 }
                 if (status != SEC_E_INCOMPLETE_MESSAGE) {
@@ -203,6 +264,11 @@ public:
         std::copy(Plain.data() + PlainAt, Plain.data() + PlainAt + take, buffer);
         PlainAt += take;
         return static_cast<int>(take);
+    }
+
+    void SetDeadline(uint32_t waitMs, uint32_t deadlineMs) override {
+        // Every socket read of the record loop in Receive keeps to it.
+        Transport.SetDeadline(waitMs, deadlineMs);
     }
 
     ETlsFailure Failure() const override { return Failure_; }
@@ -238,11 +304,12 @@ private:
         return Fail(ETlsFailure::kHandshake, Transport.LastError());
     }
 
-    // The handshake's token exchange; first: the opening call without input.
-    bool RunHandshake(CCredentials& credentials, bool first) {
+    // The handshake's token exchange, from the opening call without input; the only one a
+    // stream ever makes.
+    bool RunHandshake(CCredentials& credentials) {
         SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
         DWORD flags = 0;
-        if (first) {
+        {
             SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
             SecBufferDesc outDescription{SECBUFFER_VERSION, 1, &out};
             status = InitializeSecurityContextA(&credentials.Handle, nullptr, const_cast<char*>(Host.c_str()),
@@ -318,9 +385,12 @@ private:
         extra.cbSize = sizeof extra;
         extra.dwAuthType = AUTHTYPE_SERVER;
         extra.pwszServerName = &serverName[0];
-        // An address is matched against the certificate's address entries below, not as a name.
+        // Names are matched below by the rules of CertificateCovers, the same on every system (the
+        // engines' SSL policies differ: Wine's, for one, ignores the common name of a certificate
+        // whose one alternative name is an address), and an address against the certificate's
+        // address entries, never as a name.
+        extra.fdwChecks = kLeaveNameCheck;
         const bool address = IsDottedQuad(Host);
-        if (address) extra.fdwChecks = kLeaveNameCheck;
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;
         policy.pvExtraPolicyPara = &extra;
@@ -331,7 +401,8 @@ private:
         // Some engines (Wine's) let the SSL policy pass a chain that ends at an unknown issuer;
         // any fault the chain itself reports refuses it all the same.
         const DWORD chainErrors = chain->TrustStatus.dwErrorStatus;
-        const bool addressListed = !address || ListsAddress(certificate, Host);
+        const bool nameCovered =
+            address ? ListsAddress(certificate, Host) : CertificateCovers(DnsNames(certificate), CommonNames(certificate), Host);
         CertFreeCertificateChain(chain);
         CertFreeCertificateContext(certificate);
         if (!checked) return Fail(ETlsFailure::kNotTrusted, static_cast<long>(GetLastError()));
@@ -341,7 +412,7 @@ private:
             if (chainErrors & CERT_TRUST_IS_NOT_TIME_VALID)
                 return Fail(validity < 0 ? ETlsFailure::kNotYetValid : ETlsFailure::kExpired, static_cast<long>(CERT_E_EXPIRED));
             if (chainErrors != CERT_TRUST_NO_ERROR) return Fail(ETlsFailure::kNotTrusted, static_cast<long>(chainErrors));
-            if (!addressListed) return Fail(ETlsFailure::kNameMismatch, static_cast<long>(CERT_E_CN_NO_MATCH));
+            if (!nameCovered) return Fail(ETlsFailure::kNameMismatch, static_cast<long>(CERT_E_CN_NO_MATCH));
             return true;
         case static_cast<DWORD>(CERT_E_EXPIRED):
             // The leaf's own dates tell which end of its validity was missed.

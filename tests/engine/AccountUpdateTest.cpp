@@ -245,6 +245,60 @@ TEST(AccountUpdate, ARowThatVanishesDuringTheFetchIsNotWritten) {
     EXPECT_EQ(1, totals.UpCount);
 }
 
+// A hostile or broken provider may answer every account with megabytes; an account keeps only the
+// head the last-response window shows and the whole length, while the verdict still reads all of
+// the reply (here the marker comes after the kept part).
+TEST(AccountUpdate, EachAccountKeepsAtMostTheShownPartOfAHugeReply) {
+    constexpr size_t kAccounts = 20;
+    constexpr size_t kReplySize = 3u * 1024u * 1024u;
+    const std::string head = "HTTP/1.0 200 OK\r\nCONTENT-TYPE: TEXT/PLAIN\r\n\r\n";
+    const std::string marker = "GOOD 10.1.2.3";
+    std::string reply = head;
+    while (reply.size() < kReplySize - marker.size()) reply += "PADDING LINE\r\n";
+    reply.resize(kReplySize - marker.size(), 'P');
+    reply += marker;
+
+    CUpdateFixture f(MakeAccount(3));
+    for (size_t i = 1; i < kAccounts; ++i) f.State.Accounts.push_back(MakeAccount(3));
+    f.Provider.AnswerOthers(reply);
+    CPassTotals totals;
+    for (size_t row = 0; row < kAccounts; ++row) UpdateAccount(f.Context, static_cast<int>(row), totals);
+
+    EXPECT_EQ(static_cast<int>(kAccounts), totals.UpCount);
+    std::lock_guard<std::mutex> lock(f.State.Mutex);
+    size_t held = 0;
+    for (size_t row = 0; row < kAccounts; ++row) {
+        const CAccount& account = f.State.Accounts[row];
+        EXPECT_EQ(kStatusUpToDate, account.StatusCode) << "row " << row << ": " << account.StatusText;
+        ASSERT_EQ(kKeptReplyLimit, account.LastResponse.size()) << "row " << row;
+        EXPECT_TRUE(account.LastResponse == reply.substr(0, kKeptReplyLimit)) << "row " << row;
+        EXPECT_EQ(kReplySize, account.LastResponseSize) << "row " << row;
+        held += account.LastResponse.capacity();
+    }
+    // The strings hold no more than they show (a copied list carries as much again, no more).
+    EXPECT_LE(held, kAccounts * (kKeptReplyLimit + 64));
+
+    // A copy of the list, as every save takes, is as small.
+    const std::vector<CAccount> copy = f.State.Accounts;
+    size_t copied = 0;
+    for (const CAccount& account : copy) copied += account.LastResponse.capacity();
+    EXPECT_LE(copied, kAccounts * (kKeptReplyLimit + 64));
+}
+
+TEST(AccountUpdate, AShortReplyIsKeptWhole) {
+    for (const size_t size : {size_t{0}, size_t{1}, kKeptReplyLimit}) {
+        CAccount account;
+        const std::string reply(size, 'R');
+        account.KeepReply(reply);
+        EXPECT_EQ(reply, account.LastResponse) << size;
+        EXPECT_EQ(size, account.LastResponseSize) << size;
+    }
+    CAccount account;
+    account.KeepReply(std::string(kKeptReplyLimit + 1, 'R'));
+    EXPECT_EQ(std::string(kKeptReplyLimit, 'R'), account.LastResponse);
+    EXPECT_EQ(kKeptReplyLimit + 1, account.LastResponseSize);
+}
+
 }  // namespace
 
 namespace {

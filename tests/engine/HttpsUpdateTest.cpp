@@ -10,6 +10,7 @@
 
 #include "engine/AccountUpdate.h"
 #include "engine/PageFetch.h"
+#include "platform/Socket.h"
 #include "support/FakePassHost.h"
 #include "support/FakeProvider.h"
 #include "support/KnownTime.h"
@@ -38,7 +39,7 @@ struct CRowRun : CPassParts {
     CFakeProvider Plain;
     CPassTotals Totals;
 
-    CRowRun(int serviceId, bool useHttps, uint16_t tlsPort) {
+    CRowRun(int serviceId, bool useHttps, uint16_t tlsPort, uint32_t timeoutCapMs = kPatientTimeoutMs) {
         Clock.Set(KnownLocalTime());
         State.ServiceTable = BuildServiceTable();
         CAccount account;
@@ -52,7 +53,7 @@ struct CRowRun : CPassParts {
         const CServiceDef service = FindService(State.ServiceTable, serviceId);
         Plain.AnswerOthers("HTTP/1.0 200 OK\r\n\r\n" + service.ReplyMarkers.at(0));
         Sockets.Route(UpdateHost(service), useHttps && service.ServesHttps ? tlsPort : Plain.Port());
-        Context.TimeoutCapMs = kPatientTimeoutMs;
+        Context.TimeoutCapMs = timeoutCapMs;
         UpdateAccount(Context, 0, Totals);
     }
     CAccount Account() {
@@ -129,6 +130,24 @@ TEST_F(HttpsUpdate, ATlsFailureNamesItsReasonInTheRowTheLogAndTheDigest) {
         EXPECT_EQ("", seen[0].App) << c.Mode << ": the refused server got request bytes";
         EXPECT_EQ(std::string::npos, seen[0].Raw.find("joe")) << c.Mode;
     }
+}
+
+// A server that drips its reply's record one byte every 50 ms after the handshake keeps every
+// 300 ms wait alive; the update still ends at the fetch's deadline, as over plain HTTP, with a
+// failed receive in the row and the log, while the server is still dripping.
+TEST_F(HttpsUpdate, AServerDrippingItsRecordEndsTheUpdateAtTheDeadline) {
+    CRowRun run(3, true, Server->Port("drip"), 300);
+    const CAccount account = run.Account();
+    EXPECT_EQ(kStatusNotConfirmed, account.StatusCode) << account.StatusText;
+    EXPECT_EQ("", account.LastResponse);
+    const std::vector<std::string> log = run.Host.LogLines();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(0u, log[0].find("myhost.dyndns.org:  Failure. Unable to read web page. (Unable to recieve. (" +
+                              std::to_string(plat::TimeoutErrorNumber()) + "))"))
+        << log[0];
+    const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("left", seen[0].Note) << "the update waited until the server stopped dripping";
 }
 
 struct CPageCase {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "platform/Socket.h"
 #include "support/ExpectedRequest.h"
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint32_t kPatientTimeoutMs = 10000;
 constexpr uint32_t kStallTimeoutMs = 400;
+constexpr uint32_t kDripTimeoutMs = 300;
 const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1";
 const char kAgent[] = "Test Agent (tests@example.invalid)";
 // Base64 of "user:pw": would show in the clear if the request went out unprotected.
@@ -94,23 +96,123 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
     }
 }
 
-TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
+struct CCertificateCase {
+    const char* Mode;     // the server, by its certificate
+    const char* Host;     // the URL's host, routed to that server
+    const char* Message;  // the failure's message; "" for a fetch that succeeds
+};
+
+// Every certificate fault with its outcome, the same with OpenSSL and with Schannel: the chain
+// must lead to a trusted root through CAs only, the leaf be meant for servers, and the host be
+// covered by the rules of plat::CertificateCovers. A refused server gets nothing of the request.
+TEST_F(HttpsClient, CertificateCasesHaveTheSameOutcomeOnEverySystem) {
+    const CCertificateCase cases[] = {
+        {"chain", "secure.test", ""},  // leaf and intermediate sent: the chain is whole
+        {"nointer", "secure.test", "Server certificate is not trusted."},
+        {"notca", "secure.test", "Server certificate is not trusted."},
+        {"badeku", "secure.test", "Server certificate is not trusted."},
+        {"selfsigned", "secure.test", "Server certificate is not trusted."},
+        // Without alternative DNS names the common name counts (an address is no DNS name).
+        {"cnonly", "secure.test", ""},
+        {"cnonly", "www.secure.test", "Server certificate does not match the host name."},
+        {"addresscn", "secure.test", ""},
+        // *.wild.test, w*.part.test, a.*.mid.test: one whole leftmost label only.
+        {"wild", "a.wild.test", ""},
+        {"wild", "A-1.Wild.Test", ""},
+        {"wild", "a.b.wild.test", "Server certificate does not match the host name."},
+        {"wild", "wild.test", "Server certificate does not match the host name."},
+        {"wild", "www.part.test", "Server certificate does not match the host name."},
+        {"wild", "a.b.mid.test", "Server certificate does not match the host name."},
+        // The common name *.wild.test does not count beside alternative names.
+        {"wild", "x.wild.test", ""},
+    };
+    for (const CCertificateCase& c : cases) {
+        const std::string what = std::string(c.Mode) + " for " + c.Host;
+        CRoutedSockets sockets;
+        sockets.Route(c.Host, Server->Port(c.Mode));
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = kAgent;
+        client.Get(std::string("https://") + c.Host + "/a", "user", "pw");
+        const bool fetched = c.Message[0] == '\0';
+        EXPECT_EQ(fetched ? 1 : -1, client.Status) << what << ": " << client.ErrorText;
+        EXPECT_EQ(c.Message, fetched ? std::string() : client.ErrorMessage) << what;
+        const CTlsConnectionRecord seen = NextConnection();
+        EXPECT_EQ(c.Mode, seen.Mode) << what;
+        EXPECT_EQ(fetched ? RequestFor("/a", c.Host) : std::string(), seen.App) << what;
+    }
+}
+
+// A server that asks for a second handshake after the request gets none: the stream ends with a
+// failed receive on both systems, and the server read the client's hello exactly once.
+TEST_F(HttpsClient, RenegotiationIsRefused) {
     CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("renegotiate"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/a", "user", "pw");
+    EXPECT_EQ(-1, client.Status) << client.ReplyText;
+    EXPECT_EQ("Unable to recieve.", client.ErrorMessage) << client.ErrorText;
+    EXPECT_FALSE(plat::IsTimeoutError(static_cast<int>(client.ErrorCode))) << client.ErrorText;
+    EXPECT_EQ("", client.ReplyText);
+    const CTlsConnectionRecord seen = NextConnection();
+    EXPECT_EQ(RequestFor("/a", "secure.test"), seen.App);
+    EXPECT_EQ("hellos=1", seen.Note) << "the client made a second handshake";
+}
+
+TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
+    // Routed sockets that keep, for every receive, the wait in force and how it ended. One thread.
+    class CReceiveLogSockets : public CRoutedSockets {
+    public:
+        bool SetReceiveTimeout(plat::SocketHandle s, uint32_t ms) override {
+            Wait = ms;
+            return CRoutedSockets::SetReceiveTimeout(s, ms);
+        }
+        int Receive(plat::SocketHandle s, char* buffer, int capacity) override {
+            const int n = CRoutedSockets::Receive(s, buffer, capacity);
+            const bool timedOut = n < 0 && plat::IsTimeoutError(CRoutedSockets::LastError());
+            Log.push_back(std::to_string(Wait) + (n < 0 ? (timedOut ? " timed out" : " failed") : " " + std::to_string(n)));
+            return n;
+        }
+        std::vector<std::string> Log;  // "400 timed out", "400 517", "400 0"
+
+    private:
+        uint32_t Wait = 0;
+    };
+    CReceiveLogSockets sockets;
     sockets.Route("secure.test", Server->Port("stall"));
     CHttpTextClient client(sockets);
     client.ReceiveTimeout = client.SendTimeout = kStallTimeoutMs;
-    const auto start = std::chrono::steady_clock::now();
     client.Get("https://secure.test/nic/update", "user", "pw");
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(-1, client.Status);
-    // One receive time-out ends it, long before the server would give up (10 s).
-    EXPECT_GE(took.count(), static_cast<long long>(kStallTimeoutMs) - 50);
-    EXPECT_LT(took.count(), 3 * static_cast<long long>(kStallTimeoutMs));
+    // One receive time-out ends it, long before the server would give up (10 s): a single wait
+    // of the client's time-out, ended by the time-out rather than by the server's close.
+    EXPECT_EQ(std::vector<std::string>{std::to_string(kStallTimeoutMs) + " timed out"}, sockets.Log);
     EXPECT_EQ("Secure connection timed out (TLS handshake).", client.ErrorMessage) << client.ErrorText;
     const CTlsConnectionRecord seen = NextConnection();
     EXPECT_FALSE(seen.Raw.empty()) << "the client hello went out";
     EXPECT_EQ(std::string::npos, seen.Raw.find("GET "));
     EXPECT_EQ(std::string::npos, seen.Raw.find(kCredentials));
+}
+
+TEST_F(HttpsClient, ServerDrippingARecordIsCutOffAtTheDeadline) {
+    // After the handshake the server sends its reply's record one byte every 50 ms: each read of
+    // the record gets its byte well inside the 300 ms wait, and the record would take over a
+    // minute to complete. The server gives up by itself after 10 s, which would end the fetch
+    // with a record cut short: only the request's deadline (4 waits) ends it with a time-out.
+    CRoutedSockets sockets;
+    sockets.Route("secure.test", Server->Port("drip"));
+    CHttpTextClient client(sockets);
+    client.ReceiveTimeout = client.SendTimeout = kDripTimeoutMs;
+    client.UserAgent = kAgent;
+    client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
+    EXPECT_EQ(-1, client.Status) << client.ReplyText.size() << " bytes";
+    EXPECT_EQ("Unable to recieve. (" + std::to_string(plat::TimeoutErrorNumber()) + ")", client.ErrorText);
+    EXPECT_EQ("", client.ReplyText);
+    const CTlsConnectionRecord seen = NextConnection();
+    EXPECT_EQ(RequestFor("/nic/update?ip=1.2.3.4", "secure.test"), seen.App) << "the drip comes after the request";
+    EXPECT_EQ("left", seen.Note) << "the client stayed until the server stopped dripping";
 }
 
 struct CPortCase {
@@ -155,6 +257,24 @@ TEST_F(HttpsClient, AnAddressIsVerifiedAsAnAddress) {
     EXPECT_EQ(-1, other.Status);
     EXPECT_EQ("Server certificate does not match the host name.", other.ErrorMessage);
     EXPECT_EQ("", NextConnection().App);
+}
+
+// A resolver reads "0177.0.0.1" as 127.0.0.1, a certificate check would read it as 177.0.0.1:
+// an https:// host that is a number but no plain dotted quad is refused before any lookup, so
+// the address connected and the address checked are always the same.
+TEST_F(HttpsClient, AnAddressWithLeadingZerosIsRefused) {
+    const std::string port = std::to_string(Server->Port("good"));
+    const std::string hosts[] = {"0177.0.0.1", "127.000.000.001", "127.0.0.01", "127.1", "0x7f.0.0.1", "2130706433"};
+    for (const std::string& host : hosts) {
+        CRoutedSockets sockets;  // no routes: a lookup that got this far fails, and is recorded
+        CHttpTextClient client(sockets);
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.Get("https://" + host + ":" + port + "/a", "user", "pw");
+        EXPECT_EQ("Bad host name in URL. (0)", client.ErrorText) << host;
+        EXPECT_EQ(std::vector<std::string>{}, sockets.Lookups()) << host;
+        EXPECT_EQ(std::vector<std::string>{}, sockets.Connections()) << host;
+    }
+    EXPECT_TRUE(NewConnections(0).empty()) << "a refused host reached the server";
 }
 
 TEST_F(HttpsClient, LargeReplyArrivesWhole) {

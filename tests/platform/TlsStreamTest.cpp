@@ -130,4 +130,68 @@ TEST(TlsStream, ReceiveWithoutAHandshakeIsRefused) {
     sockets.Cleanup();
 }
 
+// The stream itself refuses a host it cannot verify as what the resolver reached (a number that is
+// no dotted quad), or a name with an empty first label, before its hello: the peer gets no byte.
+TEST(TlsStream, HandshakeForAHostItCannotVerifySendsNothing) {
+    plat::ISocketApi& sockets = plat::SystemSockets();
+    ASSERT_TRUE(sockets.Startup());
+    for (const char* host : {"0177.0.0.1", "127.1", ".secure.test"}) {
+        CPlainPeer peer("HTTP/1.0 400 Bad Request\r\n\r\n", true);
+        const plat::SocketHandle s = sockets.CreateTcp();
+        ASSERT_NE(plat::kNoSocket, s) << host;
+        ASSERT_TRUE(sockets.SetReceiveTimeout(s, kPatientTimeoutMs)) << host;
+        ASSERT_TRUE(sockets.Connect(s, kLoopback, peer.Port())) << host;
+        std::unique_ptr<plat::ITlsStream> tls = plat::OpenTlsStream(sockets, s);
+        EXPECT_FALSE(tls->Handshake(host, 443, kHandshakeWaitMs, kHandshakeWaitMs)) << host;
+        EXPECT_EQ(plat::ETlsFailure::kHandshake, tls->Failure()) << host;
+        tls.reset();
+        sockets.Close(s);
+        ASSERT_TRUE(WaitUntil([&] { return peer.Done(); }, static_cast<int>(kPatientTimeoutMs))) << host;
+        EXPECT_EQ("", peer.Received()) << host << ": a hello went out";
+    }
+    sockets.Cleanup();
+}
+
+struct CHostFormCase {
+    const char* Text;
+    bool DottedQuad;  // verified as an address
+    bool Numeric;     // a resolver takes it for an address
+};
+
+// Only one reading of an address text is ever used: the one the resolver and the certificate
+// check agree on. Leading zeros (octal to a resolver) and the short or hexadecimal forms are
+// numeric but no dotted quad, so an https:// host of that form is refused.
+TEST(TlsStream, AddressTextsHaveOneReading) {
+    const CHostFormCase cases[] = {
+        {"127.0.0.1", true, true},
+        {"0.0.0.0", true, true},
+        {"10.0.0.255", true, true},
+        {"255.255.255.255", true, true},
+        {"0177.0.0.1", false, true},
+        {"017.0.0.1", false, true},
+        {"127.000.000.001", false, true},
+        {"127.0.0.01", false, true},
+        {"00.0.0.0", false, true},
+        {"127.1", false, true},
+        {"2130706433", false, true},
+        {"0x7f.0.0.1", false, true},
+        {"127.0.0.0x1", false, true},
+        {"127.0.0.1.", false, true},
+        {"256.0.0.1", false, true},
+        {"1.2.3.4.5", false, true},
+        {"secure.test", false, false},
+        {"1.2.3.test", false, false},
+        {"127.0.0.1x", false, false},
+        {"0x", false, true},
+        {"0xg1", false, false},
+        {"", false, false},
+        {"1..2.3", false, true},
+    };
+    for (const CHostFormCase& c : cases) {
+        EXPECT_EQ(c.DottedQuad, plat::IsDottedQuad(c.Text)) << c.Text;
+        EXPECT_EQ(c.Numeric, plat::IsNumericHost(c.Text)) << c.Text;
+        EXPECT_EQ(c.DottedQuad || (!c.Numeric && c.Text[0] != '\0'), plat::IsVerifiableHost(c.Text)) << c.Text;
+    }
+}
+
 }  // namespace

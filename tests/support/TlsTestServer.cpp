@@ -159,13 +159,14 @@ std::vector<CTlsConnectionRecord> CTlsTestServer::Connections(size_t count) {
     std::string answer;
     if (!Command("LOG " + std::to_string(count), answer, "END\n")) return records;
     std::istringstream lines(answer);
-    std::string mode, raw, app, reused;
-    while (lines >> mode && mode != "END" && lines >> raw >> app >> reused) {
+    std::string mode, raw, app, reused, note;
+    while (lines >> mode && mode != "END" && lines >> raw >> app >> reused >> note) {
         CTlsConnectionRecord record;
         record.Mode = mode;
         record.Raw = FromHex(raw.substr(4));
         record.App = FromHex(app.substr(4));
         record.Resumed = reused == "reused=1";
+        record.Note = note.substr(5);
         records.push_back(record);
     }
     return records;

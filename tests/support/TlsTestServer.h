@@ -19,6 +19,7 @@ struct CTlsConnectionRecord {
     std::string Raw;  // every byte that arrived on the socket
     std::string App;  // the decrypted application bytes (the request, when it got through)
     bool Resumed = false;  // the handshake resumed an earlier session
+    std::string Note;      // what the behaviour saw ("-" when it has nothing to say; see tls_server.py)
 };
 
 class CTlsTestServer {
@@ -34,7 +35,7 @@ public:
     std::string Reason;
 
     // The port of a behaviour: good, unknown, wronghost, expired, notyet, plain, stall, cut,
-    // abrupt, http.
+    // abrupt, http, drip.
     uint16_t Port(const std::string& mode) const;
     // Every connection that has ended so far, waiting (bounded) until there are at least count.
     std::vector<CTlsConnectionRecord> Connections(size_t count = 0);

@@ -13,13 +13,22 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
   cut        TLS like good, but the reply's record is sent only in part before the close
   abrupt     TLS like good, but closes without close_notify after whole records
   http       plain HTTP, answers REPLY (the plain twin of good, for the benchmark)
+  drip       TLS like good, but after the handshake and the request sends its reply's one record
+            (1 KB and more) one byte every DRIP_INTERVAL s, for at most DRIP_LIMIT s, then closes
+  renegotiate TLS 1.2 like good, but after the request asks for a renegotiation (HelloRequest),
+            sends REPLY and reads on until the client closes; note: "hellos=N", the client hellos
+            it read (1: the client never renegotiated)
+  badeku chain nointer notca selfsigned cnonly addresscn wild
+            TLS like good, each with the certificate of its name (see make_test_certs.sh)
 and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
 renamed into place). The test connects to the control port and keeps that connection: when it
 closes, the server exits. Control commands, one per line:
   LOG n     waits (at most 10 s) until n connections have ended, then answers one line per ended
-            connection, "mode raw=<hex> app=<hex> reused=<0|1>" (raw: every byte that arrived on the
-            socket; app: the decrypted application bytes; reused: the handshake resumed a
-            session), and "END"
+            connection, "mode raw=<hex> app=<hex> reused=<0|1> note=<word>" (raw: every byte that
+            arrived on the socket; app: the decrypted application bytes; reused: the handshake
+            resumed a session; note: what the behaviour saw, "-" for most, for drip "left" when
+            the client went away while bytes were still to come, "stopped" when DRIP_LIMIT ended
+            it, "done" when all went), and "END"
   REPLY hex sets the reply of good, cut, abrupt and http
 MODE=PORT fixes a behaviour's port (an end-to-end script puts good on 443); reply=HEX sets the
 first reply; with log=FILE there is no control listener: every ended connection is appended to
@@ -31,6 +40,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 
 CERTDIR, PORTSFILE = sys.argv[1], sys.argv[2]
 OPTIONS = dict(arg.split("=", 1) for arg in sys.argv[3:])
@@ -39,6 +49,10 @@ ENDED = []  # (mode, raw bytes, app bytes), guarded by LOCK
 REPLY = [bytes.fromhex(OPTIONS["reply"]) if "reply" in OPTIONS
          else b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1"]
 READ_LIMIT = 10.0
+DRIP_INTERVAL = 0.05
+DRIP_LIMIT = 10.0
+# The drip's reply: long enough that its record cannot arrive whole within DRIP_LIMIT.
+DRIP_REPLY = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + b"good 10.0.0.1\n" * 80
 
 
 def context(name):
@@ -51,7 +65,7 @@ class Conn:
     """A TLS server connection over memory buffers, so that every raw byte is seen and kept."""
 
     def __init__(self, sock, ctx):
-        self.sock, self.raw, self.app = sock, bytearray(), bytearray()
+        self.sock, self.raw, self.app, self.note = sock, bytearray(), bytearray(), "-"
         self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
         self.tls = ctx.wrap_bio(self.incoming, self.outgoing, server_side=True) if ctx else None
 
@@ -70,6 +84,22 @@ class Conn:
             data = data[:limit]
         if data:
             self.sock.sendall(data)
+
+    def drip(self):
+        """Sends what TLS has to send one byte at a time, each just inside the client's wait."""
+        data = self.outgoing.read()
+        self.note = "stopped"
+        start = time.monotonic()
+        for i in range(len(data)):
+            if time.monotonic() - start > DRIP_LIMIT:
+                return
+            try:
+                self.sock.sendall(data[i:i + 1])
+            except OSError:
+                self.note = "left"
+                return
+            time.sleep(DRIP_INTERVAL)
+        self.note = "done"
 
     def handshake(self):
         while True:
@@ -102,11 +132,83 @@ class Conn:
         return True
 
 
+def serve_renegotiate(sock):
+    """TLS 1.2 through pyOpenSSL, which, unlike ssl, can ask the client for a renegotiation."""
+    from OpenSSL import SSL
+    ctx = SSL.Context(SSL.TLS_SERVER_METHOD)
+    ctx.set_min_proto_version(SSL.TLS1_2_VERSION)
+    ctx.set_max_proto_version(SSL.TLS1_2_VERSION)
+    ctx.use_certificate_chain_file(os.path.join(CERTDIR, "good.crt"))
+    ctx.use_privatekey_file(os.path.join(CERTDIR, "good.key"))
+    hellos = [0]
+
+    def info(conn, where, _ret):
+        if where & SSL.SSL_CB_ACCEPT_LOOP and conn.get_state_string() == b"SSLv3/TLS read client hello":
+            hellos[0] += 1
+
+    ctx.set_info_callback(info)
+    tls = SSL.Connection(ctx, None)
+    tls.set_accept_state()
+    raw, app = bytearray(), bytearray()
+
+    def flush():
+        while True:
+            try:
+                data = tls.bio_read(65536)
+            except SSL.WantReadError:
+                return
+            sock.sendall(data)
+
+    def pull():
+        data = sock.recv(65536)
+        raw.extend(data)
+        if data:
+            tls.bio_write(data)
+        return data
+
+    def step(action):
+        """Runs action until it needs no more bytes; False when the client closed."""
+        while True:
+            try:
+                result = action()
+                flush()
+                return result if result is not None else True
+            except SSL.WantReadError:
+                flush()
+                if not pull():
+                    return False
+
+    try:
+        if step(tls.do_handshake):
+            while b"\r\n\r\n" not in app:
+                data = step(lambda: tls.recv(65536))
+                if not data:
+                    break
+                app.extend(data)
+            tls.renegotiate()
+            step(tls.do_handshake)  # writes the HelloRequest
+            tls.sendall(REPLY[0])
+            flush()
+            while step(lambda: tls.recv(65536)):
+                pass
+    except (OSError, SSL.Error, socket.timeout):
+        try:
+            while pull():
+                pass
+        except (OSError, socket.timeout):
+            pass
+    return raw, app, "hellos=%d" % hellos[0]
+
+
 def serve(mode, sock, ctx):
     sock.settimeout(READ_LIMIT)
-    conn = Conn(sock, ctx if mode not in ("plain", "stall", "http") else None)
+    conn = Conn(sock, ctx if mode not in ("plain", "stall", "http", "renegotiate") else None)
     try:
-        if mode == "stall":
+        if mode == "renegotiate":
+            raw, app, conn.note = serve_renegotiate(sock)
+            conn.raw += raw
+            conn.app += app
+        elif mode == "stall":
             while conn.pull():
                 pass
         elif mode == "plain":
@@ -121,8 +223,10 @@ def serve(mode, sock, ctx):
             sock.sendall(REPLY[0])
         elif conn.handshake():
             conn.read_request()
-            conn.tls.write(REPLY[0])
-            if mode == "cut":
+            conn.tls.write(DRIP_REPLY if mode == "drip" else REPLY[0])
+            if mode == "drip":
+                conn.drip()
+            elif mode == "cut":
                 pending = conn.outgoing.pending
                 conn.flush(limit=max(1, pending - 20))
             elif mode == "abrupt":
@@ -153,15 +257,15 @@ def serve(mode, sock, ctx):
             pass
         with LOCK:
             reused = 1 if conn.tls is not None and conn.tls.session_reused else 0
-            ENDED.append((mode, bytes(conn.raw), bytes(conn.app), reused))
+            ENDED.append((mode, bytes(conn.raw), bytes(conn.app), reused, conn.note))
             if "log" in OPTIONS:
                 with open(OPTIONS["log"], "a") as log:
                     log.write(record_line(*ENDED[-1]))
             LOCK.notify_all()
 
 
-def record_line(mode, raw, app, reused):
-    return "%s raw=%s app=%s reused=%d\n" % (mode, raw.hex(), app.hex(), reused)
+def record_line(mode, raw, app, reused, note):
+    return "%s raw=%s app=%s reused=%d note=%s\n" % (mode, raw.hex(), app.hex(), reused, note)
 
 
 def listen(mode, ctx):
@@ -203,7 +307,10 @@ def main():
     ports = {}
     for mode, cert in (("good", "good"), ("unknown", "unknown"), ("wronghost", "wronghost"),
                        ("expired", "expired"), ("notyet", "notyet"), ("plain", None), ("stall", None), ("cut", "good"),
-                       ("abrupt", "good"), ("http", None)):
+                       ("abrupt", "good"), ("http", None), ("drip", "good"), ("renegotiate", None),
+                       ("badeku", "badeku"), ("chain", "chain"), ("nointer", "nointer"), ("notca", "notca"),
+                       ("selfsigned", "selfsigned"), ("cnonly", "cnonly"), ("addresscn", "addresscn"),
+                       ("wild", "wild")):
         ports[mode] = listen(mode, context(cert) if cert else None)
     ctl = None
     if "log" not in OPTIONS:

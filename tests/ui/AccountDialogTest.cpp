@@ -181,6 +181,10 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
         // Such a user name (an e-mail address) and password are sent escaped; only a host is refused.
         {"an e-mail user name with a hostile password", 1, "bob@example.com", "a/b?c#d%e f", "h", "", 0},
         {"an e-mail user name as host where the user name is the host", 0, "bob@example.com", "pw", "", "", 0},
+        // Sent as Basic credentials, a ":" in the user name would end it early; as typed in a query it
+        // is carried.
+        {"a : in a user name sent as credentials", 1, "a:b", "pw", "h", kUserNameColonText, kCtlUserName},
+        {"a : in the user name before a blank password", 1, "a:b", "", "h", kUserNameColonText, kCtlUserName},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,6 +212,30 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
         EXPECT_EQ(before.Password, rig.Account.Password);
         EXPECT_EQ(before.HostName, rig.Account.HostName);
         EXPECT_EQ(before.ServiceId, rig.Account.ServiceId);
+    }
+}
+
+TEST(AccountDialog, AColonInTheUserNameIsRefusedOnlyWhereItGoesIntoCredentials) {
+    const CServiceTable table = ElevenRows();  // the rig's rows; the later rows: OkOfTheNewRowsByTheirEntries
+    for (size_t row = 0; row < table.size(); ++row) {
+        SCOPED_TRACE(table[row].Name);
+        CDialogRig rig;
+        CAccountDialog dialog(rig.View, rig.Table, rig.Account, kEditAccountCaption);
+        dialog.Initialise();
+        rig.View.SelectListItem(kCtlService, static_cast<int>(row));
+        dialog.OnServiceChanged(static_cast<int>(row));
+        rig.View.SetText(kCtlUserName, "me:you");
+        dialog.OnUserNameChanged();
+        rig.View.SetText(kCtlPassword, "pw");
+        if (table[row].OwnHostName) rig.View.SetText(kCtlHostName, "box");
+        const bool credentials = table[row].UrlTemplate.find("%UID%") != std::string::npos;
+        EXPECT_EQ(!credentials, dialog.OnOk());
+        if (credentials) {
+            ASSERT_EQ(1u, rig.View.Messages.size());
+            EXPECT_EQ(kUserNameColonText, rig.View.Messages[0].Text);
+        } else {
+            EXPECT_EQ("me:you", rig.Account.UserName);
+        }
     }
 }
 
@@ -312,6 +340,8 @@ TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
         {"desec: a token may hold <", 14, "", "a<b", "x.dedyn.io", "", 0, "x.dedyn.io", "x.dedyn.io"},
         {"namecheap: the domain is named", 19, " ", "pw", "www", "Domain cannot be blank.", kCtlUserName, "", ""},
         {"namecheap: domain and host", 19, "example.com", "pw", "@", "", 0, "example.com", "@"},
+        {"dynu: a colon in the user name", 16, "me:you", "pw", "me.dynu.net",
+         kUserNameColonText, kCtlUserName, "", ""},
         {"dynu: user name as the eleven", 16, "", "pw", "me.example.net", "Username cannot be blank.", kCtlUserName, "", ""},
         {"dynv6: token too long", 15, "", longToken.c_str(), "z.dynv6.net",
          "Token is too long: the accounts file keeps at most 254 characters.", kCtlPassword, "", ""},

@@ -67,6 +67,9 @@ CSettings LiveSettings() {
 }
 
 struct CSheetRig {
+    CSheetRig() = default;
+    explicit CSheetRig(const CSettings& live) : Live(live) {}
+
     CFakeOptionsServices Services;
     CSettings Live = LiveSettings();
     COptionsSheet Sheet{Live, Services};
@@ -442,9 +445,21 @@ TEST(OptionsSheet, AddressFieldsRefuseWhatIsNotADottedQuad) {
         const char* Text;
         bool Accepted;
         const char* WantAddress;
+        const char* StoredOffline = "0.0.0.0";  // the offline address the page opens with
     };
     const CCase cases[] = {
         {"offline: shown value kept", kPageOffline, 0, "0.0.0.0", true, "0.0.0.0"},
+        {"offline: the default typed over another address", kPageOffline, 0, "0.0.0.0", true, "0.0.0.0", "192.0.2.9"},
+        {"offline: the default with blanks and leading zeros", kPageOffline, 0, " 00.0.000.0 ", true, "0.0.0.0",
+         "192.0.2.9"},
+        {"offline: another address typed over one", kPageOffline, 0, "198.51.100.1", true, "198.51.100.1",
+         "192.0.2.9"},
+        {"offline: dots without numbers", kPageOffline, 0, "...", false, "", "192.0.2.9"},
+        {"offline: letters in dotted form", kPageOffline, 0, "a.b.c.d", false, "", "192.0.2.9"},
+        {"offline: a zero field that is not a number", kPageOffline, 0, "0.0.0.x", false, "", "192.0.2.9"},
+        {"offline: zero with a field missing", kPageOffline, 0, "0.0.0", false, "", "192.0.2.9"},
+        {"offline: zero with a field too many", kPageOffline, 0, "0.0.0.0.0", false, "", "192.0.2.9"},
+        {"offline: the stored address's text with a letter", kPageOffline, 0, "0.0.0.0x", false, ""},
         {"offline: an address", kPageOffline, 0, " 203.0.113.5 ", true, "203.0.113.5"},
         {"offline: letters", kPageOffline, 0, "offline", false, ""},
         {"offline: empty", kPageOffline, 0, "", false, ""},
@@ -457,7 +472,9 @@ TEST(OptionsSheet, AddressFieldsRefuseWhatIsNotADottedQuad) {
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        CSheetRig rig;
+        CSettings live = LiveSettings();
+        live.Record.OfflineIP = ParseDottedQuad(c.StoredOffline);
+        CSheetRig rig(live);
         rig.Show(c.Page);
         CMemoryDialogView& view = rig.Views[c.Page];
         const int control = c.Page == kPageOffline ? kCtlOfflineIp : kCtlProvidedIp;

@@ -65,6 +65,7 @@ TEST(SetupCommands, AccountCommands) {
         {"add service=DynDNS.org user=alice password=pw host=bob@example.com", false, {"one", "two"}, kHostNameCharText},
         {"add service=No-IP.com user=alice password=pw host=evil.example/x", false, {"one", "two"}, kHostNameCharText},
         {"edit 2 host=a#b", false, {"one", "two"}, kHostNameCharText},
+        {"add service=DynDNS.org user=a:b password=pw host=h", false, {"one", "two"}, kUserNameColonText},
         {"add service=TZO.com user=bob@example.com password=a/b?c#d host=box.tzo.com", true, {"one", "two", "box.tzo.com"}, ""},
         {"add service=DynDNS.org password=pw host=h", false, {"one", "two"}, kBlankUserNameText},
         {"add service=Nowhere user=a password=b", false, {"one", "two"}, "unknown service \"Nowhere\""},
