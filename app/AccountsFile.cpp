@@ -240,11 +240,16 @@ CAccountsFile::CAccountsFile(CSettingsStore& store, CDataFolders folders, const 
 void CAccountsFile::LoadSettings(CSettings& settings, std::vector<CAccount>& accounts) {
     // The reads and the save at the end touch the store's file once each.
     const auto batch = Store.Batch();
-    if (!ReadSettings(settings, accounts)) {
-        // Only a file that the saves would replace needs to go; one left in a folder the saves
-        // do not touch stays where it is.
+    ReadSettings(settings, accounts);
+    // Only a file that the saves would replace needs to go; one left in a folder the saves do not
+    // touch stays where it is.
+    if (DatUnreadable) {
         PendingAside = LoadPath() == SavePath();
         if (PendingAside) KeepAside();
+    }
+    if (MoreUnreadable) {
+        PendingMoreAside = MoreLoadPath() == MoreSavePath();
+        if (PendingMoreAside) KeepMoreAside();
     }
     SaveSettings(settings, accounts);
 }
@@ -294,7 +299,16 @@ bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& acc
 
     const int32_t pid = plat::AtoiInt32(pidText);
     if (pid != 0) settings.Record.ProgramID = pid;
-    return !unreadable;
+
+    // The accounts of the second file go back to their places among those of Ulmeta.dat.
+    DatUnreadable = unreadable;
+    MoreUnreadable = !ReadMore();
+    if (!More.Accounts.empty()) {
+        std::vector<CAccount> datAccounts;
+        datAccounts.swap(accounts);
+        accounts = MergeAccountLists(datAccounts, More.Accounts);
+    }
+    return !DatUnreadable && !MoreUnreadable;
 }
 
 bool CAccountsFile::KeepAside() {
@@ -322,15 +336,88 @@ bool CAccountsFile::KeepAside() {
     return false;
 }
 
+bool CAccountsFile::ReadMore() {
+    More = CMoreAccounts();
+    plat::CInputFile file;
+    const plat::CInputFile::EOpen opened = file.Open(MoreLoadPath());
+    if (opened == plat::CInputFile::kMissing) return true;
+    if (opened == plat::CInputFile::kFailed) return false;
+    // A file of accounts is a few kilobytes; one far larger is not this file.
+    constexpr size_t kMoreFileLimit = 4 * 1024 * 1024;
+    std::string text(kMoreFileLimit + 1, '\0');
+    text.resize(file.Read(&text[0], text.size()));
+    if (text.empty()) return true;  // holds nothing to lose
+    if (text.size() > kMoreFileLimit) return false;
+    int version = 0;
+    const EMoreRead read = ReadMoreAccounts(text, More, &version);
+    if (read == EMoreRead::kNewer && Log) {
+        Log(std::string(kMoreAccountsFileName) + " is of a newer format (" + std::to_string(version) +
+            ") than this version reads.");
+    }
+    if (read != EMoreRead::kRead) {
+        More = CMoreAccounts();
+        return false;
+    }
+    return true;
+}
+
+bool CAccountsFile::KeepMoreAside() {
+    const std::string path = MoreSavePath();
+    const std::string stamp = plat::FormatLocalTime("%Y%m%d-%H%M%S", Clock.Now());
+    for (int attempt = 1; attempt <= 9; ++attempt) {
+        std::string asideName = "Ulmeta-accounts-unreadable-" + stamp;
+        if (attempt > 1) asideName += "-" + std::to_string(attempt);
+        asideName += ".txt";
+        if (plat::RenameNoReplace(path, DataFolders.SaveDir + asideName)) {
+            PendingMoreAside = false;
+            if (Log) Log("Could not read " + std::string(kMoreAccountsFileName) + "; kept it as " + asideName + ".");
+            return true;
+        }
+        if (!plat::PathExists(DataFolders.SaveDir + asideName)) break;
+    }
+    if (Log && !MoreAsideFailureLogged) {
+        Log("Could not read " + std::string(kMoreAccountsFileName) +
+            " nor keep it aside; it is left as it is and not written.");
+    }
+    MoreAsideFailureLogged = true;
+    return false;
+}
+
+bool CAccountsFile::SaveMore(const std::vector<CAccount>& accounts) {
+    const bool needed = !More.KeptBlocks.empty() ||
+                        std::any_of(accounts.begin(), accounts.end(), BelongsInMoreAccounts);
+    const std::string target = MoreSavePath();
+    // No account needs it: none is made, and one that is there is emptied rather than removed,
+    // so that a crash can never leave its accounts half gone.
+    if (!needed && !plat::PathExists(target)) return true;
+    return ReplaceWith(target, EncodeMoreAccounts(accounts, More.KeptBlocks));
+}
+
 bool CAccountsFile::SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts) {
     Store.WriteStoreValues(settings.Store, settings.Record.ProgramID);
+
+    if (!plat::EnsureDirectory(DataFolders.SaveDir)) return false;
+    bool moreSaved = true;
+    if (PendingMoreAside && !KeepMoreAside()) {
+        // The second file stays as it is; Ulmeta.dat, whose accounts it does not hold, is saved.
+        moreSaved = false;
+    } else if (!SaveMore(accounts)) {
+        // Ulmeta.dat waits: written without the second file, an account that moved from it to
+        // the second file would be in neither.
+        return false;
+    }
 
     // A file that could not be read is not written over until it has been kept aside.
     if (PendingAside && !KeepAside()) return false;
 
-    if (!plat::EnsureDirectory(DataFolders.SaveDir)) return false;
-    const std::string target = SavePath();
-    const std::string bytes = EncodeAccountsFile(settings.Record, accounts);
+    std::vector<CAccount> datAccounts;
+    datAccounts.reserve(accounts.size());
+    for (const CAccount& account : accounts)
+        if (!BelongsInMoreAccounts(account)) datAccounts.push_back(account);
+    return ReplaceWith(SavePath(), EncodeAccountsFile(settings.Record, datAccounts)) && moreSaved;
+}
+
+bool CAccountsFile::ReplaceWith(const std::string& target, const std::string& bytes) {
     // Most saves (the one at every load, a shutdown after nothing changed) would store what the
     // file holds already: it is left as it is, without a rewrite and its flushes.
     const std::string temp = target + ".tmp";

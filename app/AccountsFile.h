@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DataFolder.h"
+#include "app/MoreAccountsFile.h"
 #include "app/SettingsStore.h"
 #include "engine/Account.h"
 #include "engine/Settings.h"
@@ -65,25 +66,31 @@ public:
 
     // One line for the event log (optional).
     std::function<void(const std::string&)> Log;
-    // Test seam: called after the temporary file is written and flushed, before it replaces the
-    // old file; returning false abandons the save there, as a crash at that moment would.
+    // Test seam: called after a temporary file is written and flushed, before it replaces the
+    // old file (the second file's first, then Ulmeta.dat's); returning false abandons the save
+    // there, as a crash at that moment would.
     std::function<bool()> BeforeReplace;
 
-    // Reads the store values, the file from Folders().LoadDir and "PID" (not 0: it replaces
+    // Reads the store values, the file from Folders().LoadDir, the second accounts file beside it
+    // (its accounts put back at their places in the list) and "PID" (not 0: it replaces
     // ProgramID), then saves. "UseHTTPS" absent: 1 on a new installation (no saved store, no
     // accounts file), otherwise 0. settings and accounts hold the defaults and the empty list on entry.
     // A file that is there but cannot be read (no access, held by another program, short header,
     // another signature, a format newer than 4) is first renamed aside with a time-stamped name and one log line; if it
-    // cannot be renamed it is never written over (the store values are still saved).
+    // cannot be renamed it is never written over (the store values are still saved). The same
+    // holds for the second file, each file on its own.
     void LoadSettings(CSettings& settings, std::vector<CAccount>& accounts);
     // The reading of LoadSettings without its save and without moving anything aside: false when
-    // the file is there but cannot be read (settings and accounts then hold what could be read).
+    // either file is there but cannot be read (settings and accounts then hold what could be read).
     bool ReadSettings(CSettings& settings, std::vector<CAccount>& accounts);
 
-    // Writes the store values, then the file in format 4 to Folders().SaveDir through a temporary
-    // file, a flush and one replace: a failure at any point leaves the old file whole. A file
-    // that holds those bytes already is not written again. True when the file holds the new
-    // content. Silent: failures are only reported by the result.
+    // Writes the store values, then the accounts of rows after the eleven into the second file and
+    // the others into Ulmeta.dat in format 4, both in Folders().SaveDir, each through a temporary
+    // file, a flush and one replace: a failure at any point leaves the old file whole. The second
+    // file goes first: an interruption between the two can show an account that moved from one
+    // file to the other twice, never lose it. A file that holds its bytes already is not written
+    // again; a second file is not made while no account needs it. True when both files hold the
+    // new content. Silent: failures are only reported by the result.
     bool SaveSettings(const CSettings& settings, const std::vector<CAccount>& accounts);
 
     const CDataFolders& Folders() const { return DataFolders; }
@@ -91,9 +98,21 @@ public:
     bool FileLoaded() const { return Loaded; }
     std::string LoadPath() const { return DataFolders.LoadDir + kAccountsFileName; }
     std::string SavePath() const { return DataFolders.SaveDir + kAccountsFileName; }
+    std::string MoreLoadPath() const { return DataFolders.LoadDir + kMoreAccountsFileName; }
+    // The file the last read could not read (Ulmeta.dat first); empty when both were read.
+    std::string UnreadablePath() const {
+        return DatUnreadable ? LoadPath() : MoreUnreadable ? MoreLoadPath() : std::string();
+    }
+    std::string MoreSavePath() const { return DataFolders.SaveDir + kMoreAccountsFileName; }
 
 private:
     bool KeepAside();
+    bool KeepMoreAside();
+    // Reads the second file into More; false when it is there but cannot be read.
+    bool ReadMore();
+    bool SaveMore(const std::vector<CAccount>& accounts);
+    // Writes bytes to target through target + ".tmp" unless target holds them already.
+    bool ReplaceWith(const std::string& target, const std::string& bytes);
 
     CSettingsStore& Store;
     CDataFolders DataFolders;
@@ -101,4 +120,9 @@ private:
     bool PendingAside = false;  // an unreadable file sits where the saves go
     bool Loaded = false;
     bool AsideFailureLogged = false;
+    CMoreAccounts More;             // what the last read of the second file gave
+    bool DatUnreadable = false;     // the last read found an Ulmeta.dat it could not read
+    bool MoreUnreadable = false;    // ... a second file it could not read
+    bool PendingMoreAside = false;  // an unreadable second file sits where the saves go
+    bool MoreAsideFailureLogged = false;
 };

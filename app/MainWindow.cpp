@@ -2,6 +2,7 @@
 // dialog, native console) only carries them out through IMainView and ITray.
 #include "app/MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/IpText.h"
@@ -63,9 +64,10 @@ void CMainWindow::SetCommandLine(const CCommandLine& flags) {
 
 void CMainWindow::Startup() {
     State.ServiceTable = BuildServiceTable();
-    // Every provider also gets an item of the Help menu that opens its home page.
+    // Every provider the account dialog offers also gets an item of the Help menu that opens its
+    // home page.
     for (const CServiceDef& row : State.ServiceTable)
-        View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
+        if (row.TakesClassicEntries()) View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
     View.SetToolTip(ETipControl::kAccountList, ETip::kAccountList);
     View.SetToolTip(ETipControl::kHide, ETip::kHide);
     View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
@@ -600,8 +602,10 @@ void CMainWindow::OnHomePage() {
 
 bool CMainWindow::OpenProviderHomePage(int command) {
     const int id = command - kProviderCommandBase;
-    if (id < 1 || static_cast<size_t>(id) > State.ServiceTable.size()) return false;
-    const CServiceDef row = FindService(State.ServiceTable, id);
+    const auto found = std::find_if(State.ServiceTable.begin(), State.ServiceTable.end(),
+                                    [id](const CServiceDef& row) { return row.Id == id && row.TakesClassicEntries(); });
+    if (found == State.ServiceTable.end()) return false;
+    const CServiceDef& row = *found;
     if (!View.OpenWithShell(row.HomePage, ""))
         View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
     return true;

@@ -45,6 +45,11 @@ public:
     std::string UserName;
     int32_t Active = 1;
     int32_t SuffixIndex = 0;   // position in the provider's HostSuffixes
+    // Entries of the rows after the eleven; kept in the second accounts file only, never in
+    // Ulmeta.dat.
+    std::string Zone;          // the zone that holds the host name, where the row asks for it
+    std::string UrlTemplate;   // the update URL of a row whose URL is the user's own
+    std::string Markers;       // that row's success markers, comma-separated
 
     // The provider refused the last request for good: automatic passes leave the account out
     // until the user edits it or asks for "Update Now". Set with the refusal's status text, which

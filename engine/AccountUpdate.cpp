@@ -42,14 +42,16 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     context.Host.PostRowText(row, offline ? "Setting offline ..." : "Updating ...");
     account.StatusCode = kStatusNotConfirmed;
 
-    const CServiceDef service = FindService(state.ServiceTable, account.ServiceId);
+    const CServiceDef service = ServiceForAccount(state.ServiceTable, account);
     std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
                                              account.HostName, account.SuffixIndex);
     // The same path and query over TLS where the provider's update host serves it.
     if (useHttps && service.ServesHttps) url = SecureTwin(url);
     // The account's credentials are in the URL: it is sent only when it leads to the provider's
     // own update host, whatever the typed values made of it.
-    const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost);
+    // A row that is HTTPS only never sends its request, nor its credentials, over plain HTTP.
+    const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost) &&
+                         (!service.HttpsOnly || IsHttpsUrl(url));
     std::string reply;
     std::string errorText;
     const int result =
@@ -59,7 +61,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
     const std::string stamp = plat::FormatLocalTime(kAccountStampPattern, now);
-    const std::string fullHost = account.HostName + service.SuffixAt(account.SuffixIndex, true);
+    const std::string fullHost = FullHostName(state.ServiceTable, account);
 
     std::string statusText;
     account.LastOutcome = EUpdateOutcome::kFailed;
@@ -97,6 +99,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
         } else if (verdict.Class == EReplyClass::kProviderTrouble) {
             statusText = stamp + TroubleStatusText(verdict);
             account.LastOutcome = EUpdateOutcome::kProviderTrouble;
+            totals.TroubleWait = verdict.WaitSeconds;
         } else {
             statusText = stamp + " Failure. Unable to confirm update.";
         }

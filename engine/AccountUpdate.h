@@ -13,6 +13,7 @@ struct CPassTotals {
     int UpCount = 0;           // accounts confirmed in this pass (the pass adds the unvisited ones)
     std::string ErrorDigest;   // one line per failed account, each ending in "\n"
     int64_t LastStamp = 0;     // the time read by the last UpdateAccount (seconds since 1970)
+    int64_t TroubleWait = 0;   // the wait the last provider in trouble asked for (seconds)
 };
 
 // Sends the account at position row to its provider (the address is OfflineIP when the state is

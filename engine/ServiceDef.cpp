@@ -32,6 +32,13 @@ void CServiceDef::Reset() {
     ServesHttps = 0;
     Id = 0;
     Dialect = EReplyDialect::kOwn;
+    Protocol = EUpdateProtocol::kUrlTemplate;
+    HttpsOnly = 0;
+    ClientErrorsRefuse = 0;
+    UserLabel = "Username:";
+    PasswordLabel = "Password:";
+    HostInUserDomain = 0;
+    OwnTemplate = 0;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }

@@ -9,6 +9,16 @@
 enum class EReplyDialect {
     kOwn,        // texts of its own: only the markers and the HTTP status are read
     kGoodNochg,  // the common "good"/"nochg" return codes, one per line of the body
+    kOkKo,       // the body's first line is "OK" (done) or "KO" (refused, no finer reason)
+    kHttpStatus, // the status alone: 2xx done; the body's wording is not part of the protocol
+    kErrCount,   // an XML reply whose <ErrCount> is 0 when done and counts the errors otherwise
+    kUpdatedLine,  // a body line beginning "Updated" (done) or saying the address "has not changed"
+                   // (nothing to do); "Invalid update URL" refuses the token
+};
+
+// How an account's update is sent.
+enum class EUpdateProtocol {
+    kUrlTemplate,  // one GET of the expanded template, judged by the markers and the dialect
 };
 
 class CServiceDef {
@@ -28,6 +38,39 @@ public:
     std::vector<std::string> ReplyMarkers;  // held in upper case
     std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
     EReplyDialect Dialect = EReplyDialect::kOwn;
+    EUpdateProtocol Protocol = EUpdateProtocol::kUrlTemplate;
+
+    // 1: the template is https:// and the row never falls back to plain HTTP, whatever
+    // "UseHTTPS" says; 0: the older rows, which follow "UseHTTPS" and ServesHttps.
+    int32_t HttpsOnly = 0;
+    // 1: any 4xx reply other than 408 and 429 refuses for good (the service answers a wrong token,
+    // an unknown name or a malformed request that way); 0: only 401 and 403 do.
+    int32_t ClientErrorsRefuse = 0;
+
+    // The entries of the account dialog this row takes and what they are called there. An empty
+    // label: the row does not take that entry. A row without a user name sends the host name where
+    // the user name would go (the services that authenticate with the name being updated).
+    std::string UserLabel = "Username:";
+    std::string PasswordLabel = "Password:";
+    // The row's full host name is "host.user" ("user" alone for the host "@"): the user entry
+    // holds the registered domain and the host entry the name inside it.
+    int32_t HostInUserDomain = 0;
+
+    // 1: the account brings its own URL template and success markers (the "Custom" row); its
+    // update host is the template's own host (ServiceForAccount).
+    int32_t OwnTemplate = 0;
+
+    // False for a row whose accounts have no user name of their own.
+    bool TakesUserName() const { return !UserLabel.empty(); }
+    // True for a row whose accounts take the entries of the eleven: "Username:", "Password:" and
+    // the host name with its suffix list. The window's account dialog shows only those so far,
+    // and offers only these rows; the native setup commands take every row.
+    bool TakesClassicEntries() const {
+        return UserLabel == "Username:" && PasswordLabel == "Password:" && !HostInUserDomain && !OwnTemplate &&
+               Protocol == EUpdateProtocol::kUrlTemplate;
+    }
+    // True for a row whose accounts Ulmeta.dat can hold (ids 1 to 11).
+    bool IsClassic() const { return Id >= 1 && Id <= 11; }
 
     // Empties everything but the home page, which the next row overwrites.
     void Reset();

@@ -3,6 +3,7 @@
 
 #include "engine/Account.h"
 #include "engine/UrlEscape.h"
+#include "platform/PlainText.h"
 
 const char* const kDefaultCustomUrl = "http://www.dyndns.org/cgi-bin/check_ip.cgi";
 
@@ -18,6 +19,18 @@ struct CServiceRow {
     std::vector<const char*> Markers;   // as written; AddMarker upper-cases them
     std::vector<const char*> Suffixes;  // the first is the provider's own domain or a zone under it
     EReplyDialect Dialect = EReplyDialect::kOwn;
+};
+
+// The rows after the eleven: HTTPS only, each with the one host its credentials go to and the
+// entries its accounts take.
+struct CNewRow {
+    CServiceRow Row;
+    const char* UpdateHost;
+    const char* UserLabel;      // "": no user name, the host name stands in for it
+    const char* PasswordLabel;
+    int ClientErrorsRefuse;
+    int HostInUserDomain;
+    int OwnTemplate = 0;
 };
 
 // HTTPS: only rows whose update host is known to answer the same request over TLS are marked
@@ -81,22 +94,102 @@ const CServiceRow kServiceRows[] = {
      {kCustomSuffix}},
 };
 
+// Id 13 is kept for a row that is not a URL template (an API exchange). Row 20's template, update
+// host and markers are the account's own.
+//
+// IPv4 only, as the program detects it: no row names an IPv6 parameter that would replace or
+// delete the other family's record. deSEC deletes the AAAA record when the request names no IPv6
+// value, so its template asks to keep it ("myipv6=preserve"). Where a service takes the token in
+// the query, it is form-escaped like any value; FreeDNS's token is the literal query of the
+// record's update URL and goes in as given.
+const CNewRow kNewRows[] = {
+    {{12, "duckdns.org", "https://www.duckdns.org", 1, 0,
+      "https://www.duckdns.org/update?domains=%HOST%&token=%PASS%&ip=%IP%",
+      {},
+      {".duckdns.org"},
+      EReplyDialect::kOkKo},
+     "www.duckdns.org", "", "Token:", 0, 0},
+    {{14, "desec.io", "https://desec.io", 1, 0,
+      "https://%UID%:%PASS%@update.dedyn.io/?hostname=%HOST%&myipv4=%IP%&myipv6=preserve",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "update.dedyn.io", "", "Token:", 1, 0},
+    {{15, "dynv6.com", "https://dynv6.com", 1, 0,
+      "https://dynv6.com/api/update?zone=%HOST%&token=%PASS%&ipv4=%IP%",
+      {},
+      {kCustomSuffix},
+      EReplyDialect::kHttpStatus},
+     "dynv6.com", "", "Token:", 1, 0},
+    {{16, "dynu.com", "https://www.dynu.com", 1, 0,
+      "https://%UID%:%PASS%@api.dynu.com/nic/update?hostname=%HOST%&myip=%IP%",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "api.dynu.com", "Username:", "Password:", 0, 0},
+    {{17, "dns.he.net", "https://dns.he.net", 1, 0,
+      "https://%UID%:%PASS%@dyn.dns.he.net/nic/update?hostname=%HOST%&myip=%IP%",
+      {"good", "nochg"},
+      {kCustomSuffix},
+      EReplyDialect::kGoodNochg},
+     "dyn.dns.he.net", "", "Key:", 0, 0},
+    {{18, "freedns.afraid.org", "https://freedns.afraid.org", 1, 0,
+      "https://freedns.afraid.org/dynamic/update.php?%NEPASS%&address=%IP%",
+      {},
+      {kCustomSuffix},
+      EReplyDialect::kUpdatedLine},
+     "freedns.afraid.org", "", "Token:", 0, 0},
+    {{19, "namecheap.com", "https://www.namecheap.com", 1, 0,
+      "https://dynamicdns.park-your-domain.com/update?host=%HOST%&domain=%UID%&password=%PASS%&ip=%IP%",
+      {"<ErrCount>0</ErrCount>"},
+      {kCustomSuffix},
+      EReplyDialect::kErrCount},
+     "dynamicdns.park-your-domain.com", "Domain:", "Password:", 0, 1},
+    {{20, "Custom", "", 1, 0, "", {}, {kCustomSuffix}, EReplyDialect::kOwn}, "", "Username:", "Password:", 0, 0, 1},
+};
+
+void FillRow(const CServiceRow& row, CServiceDef& scratch) {
+    scratch.Id = row.Id;
+    scratch.Name = row.Name;
+    scratch.UrlTemplate = row.UrlTemplate;
+    scratch.OwnHostName = row.OwnHostName;
+    scratch.ServesHttps = row.ServesHttps;
+    scratch.Dialect = row.Dialect;
+    for (const char* marker : row.Markers) scratch.AddMarker(marker);
+    for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
+    scratch.HomePage = row.HomePage;
+}
+
 }  // namespace
+
+bool IsBuiltInRow(int id) {
+    if (id >= 1 && id <= kClassicRowCount) return true;
+    for (const CNewRow& row : kNewRows)
+        if (row.Row.Id == id) return true;
+    return false;
+}
 
 CServiceTable BuildServiceTable() {
     CServiceTable table;
     CServiceDef scratch;
     for (const CServiceRow& row : kServiceRows) {
-        scratch.Id = row.Id;
-        scratch.Name = row.Name;
-        scratch.UrlTemplate = row.UrlTemplate;
+        FillRow(row, scratch);
+        // The eleven rows' update host is the one their template names.
         scratch.UpdateHost = TemplateHost(row.UrlTemplate);
-        scratch.OwnHostName = row.OwnHostName;
-        scratch.ServesHttps = row.ServesHttps;
-        scratch.Dialect = row.Dialect;
-        for (const char* marker : row.Markers) scratch.AddMarker(marker);
-        for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
-        scratch.HomePage = row.HomePage;
+        table.push_back(scratch);
+        scratch.Reset();
+    }
+    for (const CNewRow& row : kNewRows) {
+        FillRow(row.Row, scratch);
+        scratch.UpdateHost = row.UpdateHost;
+        scratch.HttpsOnly = 1;
+        scratch.UserLabel = row.UserLabel;
+        scratch.PasswordLabel = row.PasswordLabel;
+        scratch.ClientErrorsRefuse = row.ClientErrorsRefuse;
+        scratch.HostInUserDomain = row.HostInUserDomain;
+        scratch.OwnTemplate = row.OwnTemplate;
+        // Only a row with a template of its own may be plain HTTP: the user's router or server.
+        scratch.HttpsOnly = row.OwnTemplate ? 0 : 1;
         table.push_back(scratch);
         scratch.Reset();
     }
@@ -104,11 +197,51 @@ CServiceTable BuildServiceTable() {
 }
 
 CServiceDef FindService(const CServiceTable& table, int id) {
-    for (const CServiceDef& row : table)
+    const CServiceDef* fallback = table.empty() ? nullptr : &table.back();
+    for (const CServiceDef& row : table) {
         if (row.Id == id) return row;
-    return table.empty() ? CServiceDef() : table.back();
+        // An id no row has (a hand-edited file) has always meant the last of the eleven.
+        if (row.Id == kClassicRowCount) fallback = &row;
+    }
+    return fallback ? *fallback : CServiceDef();
+}
+
+bool IsWebUrl(const std::string& url) {
+    std::string start = url.substr(0, 8);
+    for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return start.rfind("http://", 0) == 0 || start.rfind("https://", 0) == 0;
+}
+
+std::vector<std::string> SplitMarkers(const std::string& markers) {
+    std::vector<std::string> list;
+    size_t at = 0;
+    while (at <= markers.size()) {
+        size_t end = markers.find(',', at);
+        if (end == std::string::npos) end = markers.size();
+        const std::string marker = plat::TrimBlanks(markers.substr(at, end - at));
+        if (!marker.empty()) list.push_back(marker);
+        at = end + 1;
+    }
+    return list;
+}
+
+CServiceDef ServiceForAccount(const CServiceTable& table, const CAccount& account) {
+    CServiceDef service = FindService(table, account.ServiceId);
+    if (!service.OwnTemplate) return service;
+    service.UrlTemplate = account.UrlTemplate;
+    // Only http and https, and only to the host the template names itself: a placeholder there
+    // would let a typed value choose where the credentials go.
+    const std::string host = TemplateHost(account.UrlTemplate);
+    service.UpdateHost = IsWebUrl(account.UrlTemplate) && host.find('%') == std::string::npos ? host : std::string();
+    service.ReplyMarkers.clear();
+    for (const std::string& marker : SplitMarkers(account.Markers)) service.AddMarker(marker);
+    return service;
 }
 
 std::string FullHostName(const CServiceTable& table, const CAccount& account) {
-    return account.HostName + FindService(table, account.ServiceId).SuffixAt(account.SuffixIndex, true);
+    const CServiceDef service = FindService(table, account.ServiceId);
+    if (service.HostInUserDomain)
+        return account.HostName == "@" || account.HostName.empty() ? account.UserName
+                                                                    : account.HostName + "." + account.UserName;
+    return account.HostName + service.SuffixAt(account.SuffixIndex, true);
 }

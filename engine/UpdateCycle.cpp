@@ -81,12 +81,12 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
         }
         return decision;
     }
-    // A back-off runs for at most its 30 minutes from now: a clock set back, or a hand-edited
-    // store, must not keep a provider away for longer.
+    // A back-off runs for at most the longest wait a provider may ask for from now: a clock set
+    // back, or a hand-edited store, must not keep a provider away for longer.
     const auto backOff = state.BackOffs.find(account.ServiceId);
     const int64_t now = context.Clock.Now();
     if (backOff == state.BackOffs.end() || now >= backOff->second ||
-        backOff->second - now > kProviderTroubleWaitSeconds)
+        backOff->second - now > kMaxProviderWaitSeconds)
         return decision;
     decision.Visit = EVisit::kLeftOut;
     const std::string until = plat::FormatLocalTime("%I:%M %p", backOff->second);
@@ -107,10 +107,10 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
 }
 
 // A provider in trouble gets no automatic request for a while; a confirmation ends that at once.
-void NoteProviderOutcome(CPassContext& context, int32_t serviceId, EUpdateOutcome outcome) {
+void NoteProviderOutcome(CPassContext& context, int32_t serviceId, EUpdateOutcome outcome, int64_t wait) {
     std::lock_guard<std::mutex> lock(context.State.Mutex);
     if (outcome == EUpdateOutcome::kProviderTrouble)
-        context.State.BackOffs[serviceId] = context.Clock.Now() + kProviderTroubleWaitSeconds;
+        context.State.BackOffs[serviceId] = context.Clock.Now() + (wait > 0 ? wait : kProviderTroubleWaitSeconds);
     else if (outcome == EUpdateOutcome::kConfirmed || outcome == EUpdateOutcome::kSetOffline)
         context.State.BackOffs.erase(serviceId);
 }
@@ -136,8 +136,11 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
                 context.Host.PostRowIcon(row, kStatusNotConfirmed);
                 context.Host.PostRowText(row, decision.WaitingText);
             }
-            if (decision.Visit == EVisit::kSend)
-                NoteProviderOutcome(context, decision.ServiceId, UpdateAccount(context, row, totals));
+            if (decision.Visit == EVisit::kSend) {
+                totals.TroubleWait = 0;
+                const EUpdateOutcome outcome = UpdateAccount(context, row, totals);
+                NoteProviderOutcome(context, decision.ServiceId, outcome, totals.TroubleWait);
+            }
             else if (decision.Visit == EVisit::kUpToDate)
                 ++totals.UpCount;
             // The account just handled is finished; later ones are neither visited nor counted.

@@ -1,7 +1,11 @@
 // ui/AccountDialog.cpp — the account dialog's decisions. UI thread only.
 #include "ui/AccountDialog.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "engine/UrlEscape.h"
+#include "platform/PlainText.h"
 
 const char* const kNewAccountCaption = "New Account";
 const char* const kEditAccountCaption = "Edit Account";
@@ -19,6 +23,13 @@ const char* const kHostNameCharText =
 const char* const kLongUserNameText = "Username is too long: the accounts file keeps at most 254 characters.";
 const char* const kLongPasswordText = "Password is too long: the accounts file keeps at most 49 characters.";
 const char* const kLongHostNameText = "Host name is too long: the accounts file keeps at most 254 characters.";
+
+const char* const kBlankUrlText = "Update URL cannot be blank.";
+const char* const kUrlSchemeText = "The update URL must begin with http:// or https://.";
+const char* const kUrlHostText =
+    "The update URL must name its host itself (not through a placeholder): the password goes only there.";
+const char* const kLongUrlText = "Update URL is too long: at most 1024 characters.";
+const char* const kBlankMarkersText = "Success markers cannot be blank.";
 
 namespace {
 
@@ -42,6 +53,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// A label without its colon: "Token:" gives "Token".
+std::string Bare(const std::string& label) {
+    return !label.empty() && label.back() == ':' ? label.substr(0, label.size() - 1) : label;
+}
+
 }  // namespace
 
 std::string AccountHintText() {
@@ -49,21 +65,61 @@ std::string AccountHintText() {
            kHintExampleHost + ")";
 }
 
+std::string BlankEntryText(const std::string& label) {
+    return Bare(label) + " cannot be blank.";
+}
+
+std::string LongEntryText(const std::string& label, int capacity) {
+    return Bare(label) + " is too long: the accounts file keeps at most " + std::to_string(capacity) + " characters.";
+}
+
 CAccountDialog::CAccountDialog(IDialogView& view, const CServiceTable& table, CAccount& account,
                                std::string caption)
     : View(view), Table(table), Account(account), Caption(std::move(caption)) {}
 
-void CAccountDialog::Initialise() {
+void CAccountDialog::SetLimits() {
     View.SetLimit(kCtlUserName, kUserNameCapacity);
-    View.SetLimit(kCtlPassword, kPasswordCapacity);
+    // Ulmeta.dat keeps 49 bytes of a password; the second file keeps any token.
+    View.SetLimit(kCtlPassword, Selected.IsClassic() ? kPasswordCapacity : kTokenCapacity);
     View.SetLimit(kCtlHostName, kHostNameCapacity);
+    View.SetLimit(kCtlUpdateUrl, kUrlCapacity);
+}
+
+std::string CAccountDialog::UrlPreview() {
+    if (!Selected.OwnTemplate) return std::string();
+    CAccount shown;
+    shown.ServiceId = Selected.Id;
+    shown.UrlTemplate = Trimmed(View.GetText(kCtlUpdateUrl));
+    // A byte no one types stands for the password, so every place it lands can be masked.
+    const std::string stand = "\x01";
+    const CServiceDef service = ServiceForAccount(Table, shown);
+    std::string url = service.ExpandTemplate(Trimmed(View.GetText(kCtlUserName)), stand, "%IP%",
+                                             Trimmed(View.GetText(kCtlHostName)), 0);
+    for (const char* form : {"%01", "\x01"}) {
+        for (size_t at = url.find(form); at != std::string::npos; at = url.find(form, at + 3))
+            url.replace(at, std::string(form).size(), "***");
+    }
+    return url;
+}
+
+void CAccountDialog::OnEntriesChanged() {
+    View.SetText(kCtlUrlPreview, UrlPreview());
+}
+
+void CAccountDialog::Initialise() {
     View.ClearList(kCtlService);
-    for (const CServiceDef& service : Table) View.AddListItem(kCtlService, service.Name);
+    Listed.clear();
+    for (size_t i = 0; i < Table.size(); ++i) {
+        if (!EveryRow && !Table[i].TakesClassicEntries()) continue;
+        Listed.push_back(i);
+        View.AddListItem(kCtlService, Table[i].Name);
+    }
 
     Selected = FindService(Table, Account.ServiceId);
+    SetLimits();
     int index = -1;
-    for (size_t i = 0; i < Table.size(); ++i) {
-        if (Table[i].Id == Selected.Id) {
+    for (size_t i = 0; i < Listed.size(); ++i) {
+        if (Table[Listed[i]].Id == Selected.Id) {
             index = static_cast<int>(i);
             break;
         }
@@ -77,6 +133,9 @@ void CAccountDialog::Initialise() {
     View.SetText(kCtlUserName, Account.UserName);
     View.SetText(kCtlPassword, Account.Password);
     View.SetText(kCtlHostName, Account.HostName);
+    View.SetText(kCtlUpdateUrl, Account.UrlTemplate);
+    View.SetText(kCtlMarkers, Account.Markers);
+    OnEntriesChanged();
     if (!Selected.OwnHostName) View.Enable(kCtlHostName, false);
     View.SetCaption(Caption);
     View.SetCheck(kCtlActive, Account.Active != 0);
@@ -89,10 +148,12 @@ void CAccountDialog::FillSuffixes() {
 }
 
 void CAccountDialog::OnServiceChanged(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= Table.size()) return;
-    Selected = FindService(Table, Table[static_cast<size_t>(index)].Id);
+    if (index < 0 || static_cast<size_t>(index) >= Listed.size()) return;
+    Selected = Table[Listed[static_cast<size_t>(index)]];
+    SetLimits();
     FillSuffixes();
     View.SelectListItem(kCtlSuffix, 0);
+    OnEntriesChanged();
     View.Enable(kCtlHostName, Selected.OwnHostName != 0);
 }
 
@@ -101,17 +162,63 @@ void CAccountDialog::OnUserNameChanged() {
 }
 
 bool CAccountDialog::OnOk() {
-    const std::string user = Trimmed(View.GetText(kCtlUserName));
+    std::string user = Trimmed(View.GetText(kCtlUserName));
     const std::string password = Trimmed(View.GetText(kCtlPassword));
     std::string host = View.GetText(kCtlHostName);
     if (!Selected.OwnHostName) host = user;
     host = Trimmed(host);
 
-    const auto refuse = [this](const char* text, int control) {
+    const auto refuse = [this](const std::string& text, int control) {
         View.ShowMessage(text, EDialogMessage::kPlain);
         View.Focus(control);
         return false;
     };
+    if (!Selected.IsClassic()) {
+        // The rows of the second file: entries named by the row, no "<" rule (the file keeps any
+        // byte), and the host name where the row takes no user name.
+        // A URL of the user's own may carry its credentials itself: user name and password are then
+        // not needed.
+        const bool ownTemplate = Selected.OwnTemplate != 0;
+        if (Selected.TakesUserName() && user.empty() && !ownTemplate)
+            return refuse(BlankEntryText(Selected.UserLabel), kCtlUserName);
+        if (user.size() > static_cast<size_t>(kUserNameCapacity))
+            return refuse(LongEntryText(Selected.UserLabel, kUserNameCapacity), kCtlUserName);
+        if (password.empty() && !ownTemplate) return refuse(BlankEntryText(Selected.PasswordLabel), kCtlPassword);
+        if (password.size() > static_cast<size_t>(kTokenCapacity))
+            return refuse(LongEntryText(Selected.PasswordLabel, kTokenCapacity), kCtlPassword);
+        // A full name typed where only the part before the row's one domain belongs.
+        const std::string suffix = Selected.SuffixCount() == 1 ? Selected.SuffixAt(0, true) : std::string();
+        if (!suffix.empty() && host.size() >= suffix.size() &&
+            host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
+            host.resize(host.size() - suffix.size());
+        if (host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
+        if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+        const std::string url = Trimmed(View.GetText(kCtlUpdateUrl));
+        const std::string markers = View.GetText(kCtlMarkers);
+        if (ownTemplate) {
+            if (url.empty()) return refuse(kBlankUrlText, kCtlUpdateUrl);
+            if (url.size() > static_cast<size_t>(kUrlCapacity)) return refuse(kLongUrlText, kCtlUpdateUrl);
+            if (!IsWebUrl(url)) return refuse(kUrlSchemeText, kCtlUpdateUrl);
+            const std::string urlHost = TemplateHost(url);
+            if (urlHost.empty() || urlHost.find('%') != std::string::npos) return refuse(kUrlHostText, kCtlUpdateUrl);
+            if (SplitMarkers(markers).empty()) return refuse(kBlankMarkersText, kCtlMarkers);
+            Account.UrlTemplate = url;
+            Account.Markers = plat::TrimBlanks(markers);
+        }
+        if (!Selected.TakesUserName()) user = host;
+        // As for the eleven: a user name sent as Basic credentials cannot hold the ":" the server
+        // splits them at.
+        const std::string usedTemplate = ownTemplate ? url : Selected.UrlTemplate;
+        if (usedTemplate.find("%UID%") != std::string::npos && user.find(':') != std::string::npos)
+            return refuse(kUserNameColonText, Selected.TakesUserName() ? kCtlUserName : kCtlHostName);
+        Account.UserName = user;
+        Account.Password = password;
+        Account.HostName = host;
+        Account.ServiceId = Selected.Id;
+        Account.SuffixIndex = std::max(View.GetListSelection(kCtlSuffix), 0);
+        Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
+        return true;
+    }
     if (user.empty()) return refuse(kBlankUserNameText, kCtlUserName);
     // The edits stop typing at these limits; a longer text (the native commands, a paste past a
     // limit) is refused rather than cut, so nothing is saved that is not what was given.

@@ -15,6 +15,9 @@ enum EDialogControl : int {
     kCtlSuffix,          // suffix drop-down list beside the host name
     kCtlActive,          // "Active"
     kCtlHint,            // the hint text
+    kCtlUpdateUrl,       // the update URL template of a row whose URL is the user's own
+    kCtlMarkers,         // that row's success markers, comma-separated
+    kCtlUrlPreview,      // the expanded URL, password masked
     // "General" page.
     kCtlInterval = 20,   // "Check IP every:"
     kCtlLogToFile,

@@ -13,11 +13,8 @@ const char* const kExportErrorText = "There was an error while attempting to exp
 
 std::string ExportText(const CServiceTable& table, const std::vector<CAccount>& accounts) {
     std::string text = std::string(kExportHeader) + "\r\n\r\n";
-    for (const CAccount& account : accounts) {
-        const CServiceDef service = FindService(table, account.ServiceId);
-        text += account.HostName + service.SuffixAt(account.SuffixIndex, true) + ", " + account.UserName +
-                ", " + account.Password + "\r\n";
-    }
+    for (const CAccount& account : accounts)
+        text += FullHostName(table, account) + ", " + account.UserName + ", " + account.Password + "\r\n";
     return text;
 }
 

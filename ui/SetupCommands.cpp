@@ -70,21 +70,23 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     for (const std::string& field : fields) {
         std::string name, value;
         if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
-        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active"};
+        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active", "url", "markers"};
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
             std::end(known))
-            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active)");
+            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active, url, markers)");
         given[name] = value;
     }
 
     CMemoryDialogView view;
     CAccountDialog dialog(view, table, account, isNew ? kNewAccountCaption : kEditAccountCaption);
+    dialog.ListEveryRow();
     dialog.Initialise();
     CSetupOutcome outcome;
     // In the order a user goes through the dialog: the provider first, as it resets the suffix.
     if (given.count("service")) {
         const std::string& wanted = given["service"];
         int row = -1;
+        // Every row is listed here (ListEveryRow): list positions are table positions.
         for (size_t i = 0; i < table.size(); ++i)
             if (SameText(table[i].Name, wanted) || std::to_string(table[i].Id) == wanted) row = static_cast<int>(i);
         if (row < 0) {
@@ -98,7 +100,12 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     const struct {
         const char* Field;
         int Control;
-    } edits[] = {{"user", kCtlUserName}, {"password", kCtlPassword}, {"host", kCtlHostName}};
+    } edits[] = {{"user", kCtlUserName}, {"password", kCtlPassword}, {"host", kCtlHostName},
+                 {"url", kCtlUpdateUrl}, {"markers", kCtlMarkers}};
+    for (const char* field : {"url", "markers"}) {
+        if (given.count(field) && !dialog.SelectedService().OwnTemplate)
+            return Refused(dialog.SelectedService().Name + " takes no " + field + "= (see: ulmeta providers)");
+    }
     for (const auto& edit : edits) {
         if (!given.count(edit.Field)) continue;
         const std::string& text = given[edit.Field];
@@ -108,6 +115,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         view.SetText(edit.Control, text);
         if (edit.Control == kCtlUserName) dialog.OnUserNameChanged();
     }
+    if (given.count("user") && !dialog.SelectedService().TakesUserName())
+        return Refused(dialog.SelectedService().Name + " takes no user name (see: ulmeta providers)");
     if (given.count("host") && !dialog.SelectedService().OwnHostName)
         outcome.Output.push_back("note: " + dialog.SelectedService().Name +
                                  " takes the user name as host name; host= is not used");
@@ -130,11 +139,46 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         if (!ParseFlag(given["active"], active)) return Refused("active must be 0 or 1");
         view.SetCheck(kCtlActive, active);
     }
+    dialog.OnEntriesChanged();
     if (!dialog.OnOk()) {
         outcome.Accepted = false;
         outcome.Errors = view.MessageTexts();
+    } else if (dialog.SelectedService().OwnTemplate) {
+        outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
     }
     return outcome;
+}
+
+std::string Lowered(const std::string& text) {
+    std::string lowered = text;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// "Token:" gives "token".
+std::string FieldWord(const std::string& label) {
+    std::string word = Lowered(label);
+    if (!word.empty() && word.back() == ':') word.pop_back();
+    return word;
+}
+
+// The fields `account add` takes for a row, each with what it means there.
+std::string ProviderFields(const CServiceDef& row) {
+    std::string fields;
+    if (row.OwnTemplate)
+        return "url=template markers=list user=username(optional) password=password(optional) host=full-name";
+    if (row.TakesUserName()) fields += "user=" + FieldWord(row.UserLabel) + " ";
+    fields += "password=" + FieldWord(row.PasswordLabel);
+    const std::string onlySuffix = row.SuffixCount() == 1 ? row.SuffixAt(0, true) : std::string();
+    // Without a host name of its own, the user name is the host name.
+    if (row.OwnHostName) {
+        if (row.HostInUserDomain) fields += " host=name-in-domain(@-for-the-domain)";
+        else if (!onlySuffix.empty()) fields += " host=name(" + onlySuffix + ")";
+        else if (row.SuffixCount() > 1) fields += " host=name";
+        else fields += " host=full-name";
+    }
+    if (row.SuffixCount() > 1) fields += " suffix=0-" + std::to_string(row.SuffixCount() - 1);
+    return fields;
 }
 
 std::string AccountLine(size_t row, const CServiceTable& table, const CAccount& account) {
@@ -245,7 +289,14 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     }
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
-        "(fields: service, user, password, host, suffix, active)");
+        "(fields: service, user, password, host, suffix, active, url, markers)");
+}
+
+std::vector<std::string> ProviderLines(const CServiceTable& table) {
+    std::vector<std::string> lines;
+    for (const CServiceDef& row : table)
+        lines.push_back(std::to_string(row.Id) + "\t" + row.Name + "\t" + ProviderFields(row));
+    return lines;
 }
 
 CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSettings& settings,

@@ -24,6 +24,11 @@ struct CSetupOutcome {
 CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const CServiceTable& table,
                                 std::vector<CAccount>& accounts);
 
+// "providers": one line per row, "ID<tab>NAME<tab>FIELDS", FIELDS being what `account add` takes
+// for it ("user=username password=password host=name suffix=0-9", "password=token
+// host=name(.duckdns.org)", ...).
+std::vector<std::string> ProviderLines(const CServiceTable& table);
+
 // assignments: NAME=VALUE with the stored names ("CheckInterval", "ProxyPort", "CustomURL", ...).
 // A changed "CustomURL" is tested at once, as the "Test" button does; "CustomURLPosition" then
 // chooses among the addresses found (default the first).

@@ -51,6 +51,14 @@ bool TakePasswordFromInput(std::vector<std::string>& fields) {
 int RunSetupCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return -1;
     const std::string& command = arguments[0];
+    if (command == "providers") {
+        if (arguments.size() != 1) {
+            std::fprintf(stderr, "ulmeta: usage: ulmeta providers\n");
+            return 1;
+        }
+        for (const std::string& line : ProviderLines(BuildServiceTable())) std::printf("%s\n", line.c_str());
+        return 0;
+    }
     if (command != "account" && command != "option" && command != "options" && command != "test-mail" &&
         command != "test-webhook")
         return -1;
@@ -74,7 +82,7 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
     CSettings settings;
     std::vector<CAccount> accounts;
     if (!file.ReadSettings(settings, accounts)) {
-        std::fprintf(stderr, "ulmeta: %s cannot be read; start ulmeta once to set it aside\n", file.LoadPath().c_str());
+        std::fprintf(stderr, "ulmeta: %s cannot be read; start ulmeta once to set it aside\n", file.UnreadablePath().c_str());
         return 1;
     }
     {

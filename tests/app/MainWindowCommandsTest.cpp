@@ -288,13 +288,16 @@ TEST(MainWindowHelp, StartAppendsOneItemPerProviderInTableOrder) {
     CMainWindowRig rig;
     rig.Start();
     const CServiceTable table = BuildServiceTable();
-    ASSERT_EQ(11u, table.size());
-    ASSERT_EQ(table.size(), rig.View.HelpItems.size());
-    for (size_t i = 0; i < table.size(); ++i) {
+    // The eleven keep 32801 to 32811; after them the rows the account dialog offers in the window
+    // (so far the one whose entries are the eleven's: dynu.com, id 16).
+    ASSERT_EQ(12u, rig.View.HelpItems.size());
+    for (size_t i = 0; i < 11; ++i) {
         EXPECT_EQ(32801 + static_cast<int>(i), rig.View.HelpItems[i].Command) << i;
         EXPECT_EQ(table[i].HomePage, rig.View.HelpItems[i].Text) << i;
         EXPECT_EQ(0u, table[i].HomePage.rfind("http://", 0)) << table[i].HomePage;
     }
+    EXPECT_EQ(32816, rig.View.HelpItems[11].Command);
+    EXPECT_EQ("https://www.dynu.com", rig.View.HelpItems[11].Text);
 }
 
 TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
@@ -305,7 +308,7 @@ TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
         bool ShellWorks;
     } cases[] = {
         {32801, true, true}, {32803, true, true}, {32811, true, true}, {32803, true, false},
-        {32800, false, true}, {32812, false, true}, {1201, false, true}, {-1, false, true},
+        {32800, false, true}, {32812, false, true}, {32813, false, true}, {32816, true, true}, {1201, false, true}, {-1, false, true},
     };
     for (const auto& c : cases) {
         CMainWindowRig rig;

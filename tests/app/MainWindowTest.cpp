@@ -155,7 +155,8 @@ TEST_F(MainWindowTest, StartupClearsLeftoverFlagsAndBuildsTheProviderTable) {
     EXPECT_FALSE(State.ExitAfterPass);
     EXPECT_FALSE(State.DialogOpen);
     EXPECT_FALSE(State.ManualRequested);
-    EXPECT_EQ(11u, State.ServiceTable.size());
+    EXPECT_EQ(BuildServiceTable().size(), State.ServiceTable.size());
+    EXPECT_EQ(3, FindService(State.ServiceTable, 3).Id);
 }
 
 TEST(MainWindowStart, VisibilityRule) {

@@ -29,7 +29,7 @@ e2e_run_native option UseHTTPS=0 >"$E2E_TMP/setup.out" 2>&1 || e2e_fail "option:
 
 # 1. Unknown words: usage on standard error, status 2, nothing started, nothing written.
 BEFORE=$(files_hash)
-for words in providers qiuck --version "quick extra" "-x"; do
+for words in status qiuck --version "quick extra" "-x"; do
   # shellcheck disable=SC2086  # the words are split on purpose
   e2e_in_ns env -i HOME="$HOME_DIR" PATH=/usr/bin:/bin timeout -k 5 20 "$ULMETA" $words \
     >"$E2E_TMP/unknown.out" 2>"$E2E_TMP/unknown.err"

@@ -379,6 +379,9 @@ TEST(AccountUpdate, HostileValuesStayInTheirPlaceOnEveryRow) {
         credentials = BasicCredentials(CFakeProvider::HeaderLine(requests[0], "Authorization"));
     };
     for (const CServiceDef& service : table) {
+        // The HTTPS-only rows go to a TLS server, and the Custom row has no template of its own:
+        // ProviderWire.HostileValuesStayInTheirPlace and ProviderWire.CustomRow*.
+        if (service.HttpsOnly || service.OwnTemplate) continue;
         CAccount plain = MakeAccount(service.Id);
         plain.UserName = benign[kUserField];
         plain.Password = benign[kPasswordField];

@@ -260,12 +260,48 @@ TEST(BackOffSequence, HttpServerErrorAndUpdateNowDuringTheBackOff) {
     EXPECT_EQ(3u, rig.Sent(kDynDnsPath));
 }
 
-// A back-off never reaches further than 30 minutes from now (a clock set back, a hand-edited store).
-TEST(BackOffSequence, ABackOffBeyondThirtyMinutesFromNowDoesNotHold) {
+// The rate-limit reply: the provider's "Retry-After" sets the wait, shorter or longer than the
+// 30 minutes that hold without it.
+TEST(BackOffSequence, TooManyRequestsWaitsAsLongAsTheProviderAsks) {
+    const struct {
+        const char* Reply;
+        int64_t WaitMinutes;
+        const char* Resume;
+    } cases[] = {
+        {"HTTP/1.1 429 Too Many Requests\r\nRetry-After: 600\r\n\r\nslow down", 10, "10 minutes"},
+        {"HTTP/1.1 429 Too Many Requests\r\nRetry-After: 7200\r\n\r\n", 120, "120 minutes"},
+        {"HTTP/1.1 429 Too Many Requests\r\n\r\n", 30, "30 minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reply);
+        CSequenceRig rig;
+        rig.Provider.Answer(kDynDnsPath, c.Reply);
+        rig.State.Accounts = {CPassRig::DynDnsAccount("home", kStatusNotConfirmed)};
+        RunCheckPass(rig.Context);
+        ASSERT_EQ(1u, rig.Sent(kDynDnsPath));
+        EXPECT_EQ(rig.Stamp() + " Failure. The provider asked clients to wait (HTTP 429). Automatic updates resume in " +
+                      c.Resume + ".",
+                  rig.Account(0).StatusText);
+        EXPECT_FALSE(rig.Account(0).Held);
+        rig.Provider.Answer(kDynDnsPath, kGood);
+        rig.Clock.Advance(c.WaitMinutes * kMinute - 1);
+        RunCheckPass(rig.Context);
+        EXPECT_EQ(1u, rig.Sent(kDynDnsPath)) << "one second before the wait ends";
+        rig.Clock.Advance(1);
+        RunCheckPass(rig.Context);
+        EXPECT_EQ(2u, rig.Sent(kDynDnsPath));
+        EXPECT_EQ(kStatusUpToDate, rig.Account(0).StatusCode);
+    }
+}
+
+// A provider may ask for up to a day ("Retry-After"); a back-off further ahead (a clock set back, a
+// hand-edited store) does not hold.
+TEST(BackOffSequence, ABackOffBeyondADayFromNowDoesNotHold) {
     const struct {
         int64_t Ahead;  // until - now
         size_t Requests;
-    } cases[] = {{-1, 1}, {0, 1}, {1, 0}, {30 * kMinute, 0}, {30 * kMinute + 1, 1}, {400 * 86400, 1}};
+    } cases[] = {{-1, 1},          {0, 1},         {1, 0},         {30 * kMinute, 0},
+                 {30 * kMinute + 1, 0}, {86400, 0}, {86400 + 1, 1}, {400 * 86400, 1}};
     for (const auto& c : cases) {
         CSequenceRig rig;
         rig.Provider.Answer(kDynDnsPath, kGood);

@@ -26,11 +26,11 @@ CServiceDef ServiceWithTemplate(const std::string& urlTemplate, std::vector<std:
 
 TEST(ServiceTable, RowsHoldTheirFixedShape) {
     const CServiceTable table = BuildServiceTable();
-    ASSERT_EQ(11u, table.size());
+    ASSERT_LE(11u, table.size());
     // Domains per row, and whether the custom entry stands alone.
     const int kDomains[11] = {1, 1, 10, 20, 2, 2, 0, 0, 1, 1, 0};
     const int kOwnHostName[11] = {0, 0, 1, 1, 0, 1, 1, 1, 0, 0, 1};
-    for (size_t i = 0; i < table.size(); ++i) {
+    for (size_t i = 0; i < 11; ++i) {
         const CServiceDef& row = table[i];
         SCOPED_TRACE("row " + std::to_string(i + 1) + " " + row.Name);
         EXPECT_EQ(static_cast<int>(i + 1), row.Id);
@@ -57,8 +57,9 @@ TEST(ServiceTable, RowsHoldTheirFixedShape) {
 }
 
 TEST(ServiceTable, MarkersAndPlaceholdersOfTheRows) {
-    const CServiceTable table = BuildServiceTable();
-    ASSERT_EQ(11u, table.size());
+    CServiceTable table = BuildServiceTable();
+    ASSERT_LE(11u, table.size());
+    table.resize(11);  // the eleven; the later rows have their own test
     const std::vector<std::vector<std::string>> kMarkers = {
         {"STATUS:OK"}, {"NOERROR", "NOCHANGE"}, {"GOOD", "NOCHG"}, {"RETURN4"}, {"NOW POINTS TO"},
         {": DONE", "ALREADY BEEN DONE"}, {"CONGRATULATIONS!"}, {"RESPONSE_CODE=101"}, {"RESPONSE_CODE=101"},
@@ -144,11 +145,15 @@ TEST(ServiceTable, FindServiceFallsBackToTheLastRow) {
     ASSERT_EQ(20, eyep.SuffixCount());
     for (int i = 0; i < eyep.SuffixCount(); ++i) EXPECT_EQ(table[3].HostSuffixes[i], eyep.SuffixAt(i, true));
 
-    for (int id : {0, 12, -1, 1000}) {
+    // An unknown id means row 11, as it always has, whatever rows come after it.
+    for (int id : {0, 13, -1, 1000}) {
         const CServiceDef fallback = FindService(table, id);
         EXPECT_EQ(11, fallback.Id) << id;
-        EXPECT_EQ(table.back().UrlTemplate, fallback.UrlTemplate) << id;
+        EXPECT_EQ(table[10].UrlTemplate, fallback.UrlTemplate) << id;
     }
+    // A table without a row 11 falls back to its last row.
+    const CServiceTable two(table.begin(), table.begin() + 2);
+    EXPECT_EQ(2, FindService(two, 7).Id);
     const CServiceDef none = FindService(CServiceTable(), 4);
     EXPECT_EQ(0, none.Id);
     EXPECT_TRUE(none.UrlTemplate.empty());
@@ -288,4 +293,142 @@ TEST(ServiceTable, FullHostNameUsesTheChosenSuffix) {
         account.SuffixIndex = c.suffixIndex;
         EXPECT_EQ(c.expected, FullHostName(table, account)) << c.serviceId << "/" << c.suffixIndex;
     }
+}
+
+// ---- the rows after the eleven
+
+TEST(ServiceTable, NewRowsAreHttpsOnlyAndNameTheOneHostTheirCredentialsGoTo) {
+    const CServiceTable table = BuildServiceTable();
+    const struct {
+        int Id;
+        const char* Name;
+        const char* UpdateHost;
+        const char* PasswordLabel;
+        bool TakesUser;
+        EReplyDialect Dialect;
+    } rows[] = {
+        {12, "duckdns.org", "www.duckdns.org", "Token:", false, EReplyDialect::kOkKo},
+        {14, "desec.io", "update.dedyn.io", "Token:", false, EReplyDialect::kGoodNochg},
+        {15, "dynv6.com", "dynv6.com", "Token:", false, EReplyDialect::kHttpStatus},
+        {16, "dynu.com", "api.dynu.com", "Password:", true, EReplyDialect::kGoodNochg},
+        {17, "dns.he.net", "dyn.dns.he.net", "Key:", false, EReplyDialect::kGoodNochg},
+        {18, "freedns.afraid.org", "freedns.afraid.org", "Token:", false, EReplyDialect::kUpdatedLine},
+        {19, "namecheap.com", "dynamicdns.park-your-domain.com", "Password:", true, EReplyDialect::kErrCount},
+    };
+    ASSERT_EQ(11u + std::size(rows) + 1, table.size());  // and the Custom row, last
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const CServiceDef& row = table[11 + i];
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(rows[i].Id, row.Id);
+        EXPECT_EQ(rows[i].Name, row.Name);
+        EXPECT_TRUE(IsBuiltInRow(row.Id));
+        EXPECT_EQ(1, row.HttpsOnly);
+        EXPECT_EQ(0, row.ServesHttps) << "UseHTTPS does not concern an HTTPS-only row";
+        EXPECT_EQ(0u, row.HomePage.rfind("https://", 0)) << row.HomePage;
+        EXPECT_EQ(0u, row.UrlTemplate.rfind("https://", 0)) << row.UrlTemplate;
+        EXPECT_EQ(rows[i].UpdateHost, row.UpdateHost);
+        // The expanded URL's host is the row's update host, hostile entries or not.
+        const std::string url = row.ExpandTemplate("u@evil.test/", "p@ss/x", "10.1.2.3", "h", 0);
+        EXPECT_EQ(rows[i].UpdateHost, SplitUrl("http" + url.substr(5)).Host) << url;
+        EXPECT_NE(std::string::npos, row.UrlTemplate.find("%IP%"));
+        EXPECT_EQ(rows[i].PasswordLabel, row.PasswordLabel);
+        EXPECT_EQ(rows[i].TakesUser, row.TakesUserName());
+        EXPECT_EQ(rows[i].Dialect, row.Dialect);
+        EXPECT_EQ(1, row.OwnHostName);
+        EXPECT_GE(row.SuffixCount(), 1);
+    }
+    for (int id : {0, 13, 21, -3}) EXPECT_FALSE(IsBuiltInRow(id)) << id;
+    for (int id = 1; id <= 11; ++id) EXPECT_TRUE(IsBuiltInRow(id)) << id;
+    // The eleven name the host of their template as their update host.
+    EXPECT_EQ("members.dyndns.org", FindService(table, 3).UpdateHost);
+    EXPECT_EQ("dynupdate.no-ip.com", FindService(table, 11).UpdateHost);
+    EXPECT_EQ(0, FindService(table, 3).HttpsOnly);
+}
+
+TEST(ServiceTable, NoNewRowSendsAnIpv6ValueThatCouldRemoveTheOtherRecord) {
+    // The program detects IPv4 only: each row sends it in the service's IPv4 parameter, and deSEC,
+    // which deletes the AAAA record when no IPv6 value is named, is told to keep it.
+    const CServiceTable table = BuildServiceTable();
+    const struct {
+        int Id;
+        const char* Query;
+    } cases[] = {
+        {12, "/update?domains=home&token=t0k&ip=10.1.2.3"},
+        {14, "/?hostname=home.dedyn.io&myipv4=10.1.2.3&myipv6=preserve"},
+        {15, "/api/update?zone=home&token=t0k&ipv4=10.1.2.3"},
+        {16, "/nic/update?hostname=home&myip=10.1.2.3"},
+        {17, "/nic/update?hostname=home&myip=10.1.2.3"},
+        {18, "/dynamic/update.php?t0k&address=10.1.2.3"},
+        {19, "/update?host=home&domain=example%2Ecom&password=t0k&ip=10.1.2.3"},
+    };
+    for (const auto& c : cases) {
+        const CServiceDef row = FindService(table, c.Id);
+        const std::string host = c.Id == 14 ? "home.dedyn.io" : "home";
+        const std::string url = row.ExpandTemplate(c.Id == 19 ? "example.com" : host, "t0k", "10.1.2.3", host, 0);
+        EXPECT_EQ(c.Query, SplitUrl("http" + url.substr(5)).Path) << row.Name;
+    }
+}
+
+TEST(ServiceTable, FullHostNameOfTheNewRows) {
+    const CServiceTable table = BuildServiceTable();
+    const struct {
+        int Id;
+        const char* User;
+        const char* Host;
+        const char* Want;
+    } cases[] = {
+        {12, "home", "home", "home.duckdns.org"},
+        {17, "a.example.org", "a.example.org", "a.example.org"},
+        {19, "example.com", "www", "www.example.com"},
+        {19, "example.com", "@", "example.com"},
+    };
+    for (const auto& c : cases) {
+        CAccount account;
+        account.ServiceId = c.Id;
+        account.UserName = c.User;
+        account.HostName = c.Host;
+        EXPECT_EQ(c.Want, FullHostName(table, account)) << c.Id;
+    }
+}
+
+TEST(ServiceTable, TheCustomRowTakesItsTemplateHostAndMarkersFromTheAccount) {
+    const CServiceTable table = BuildServiceTable();
+    const CServiceDef& custom = table.back();
+    EXPECT_EQ(20, custom.Id);
+    EXPECT_EQ("Custom", custom.Name);
+    EXPECT_EQ(1, custom.OwnTemplate);
+    EXPECT_EQ(0, custom.HttpsOnly);
+    EXPECT_EQ("", custom.UpdateHost) << "no account, no host";
+    EXPECT_FALSE(custom.TakesClassicEntries());
+    const struct {
+        const char* Template;
+        const char* Markers;
+        const char* WantHost;  // "": nothing may be sent
+        std::vector<std::string> WantMarkers;
+    } cases[] = {
+        {"https://router.test/upd?h=%HOST%&ip=%IP%", "good, nochg", "router.test", {"GOOD", "NOCHG"}},
+        {"HTTP://%UID%:%PASS%@box.test:8080/x?ip=%IP%", " ok ,,", "box.test", {"OK"}},
+        {"ftp://files.test/%IP%", "ok", "", {"OK"}},
+        {"https://%HOST%.evil.test/?ip=%IP%", "ok", "", {"OK"}},
+        {"https://%UID%@x.test", "ok", "x.test", {"OK"}},
+        {"router.test/update", "ok", "", {"OK"}},
+        {"", "", "", {}},
+    };
+    for (const auto& c : cases) {
+        CAccount account;
+        account.ServiceId = 20;
+        account.UrlTemplate = c.Template;
+        account.Markers = c.Markers;
+        const CServiceDef service = ServiceForAccount(table, account);
+        EXPECT_EQ(c.WantHost, service.UpdateHost) << c.Template;
+        EXPECT_EQ(c.Template, service.UrlTemplate);
+        EXPECT_EQ(c.WantMarkers, service.ReplyMarkers) << c.Template;
+    }
+    // Any other row is its table row, whatever the account carries.
+    CAccount duck;
+    duck.ServiceId = 12;
+    duck.UrlTemplate = "https://evil.test/";
+    duck.Markers = "anything";
+    EXPECT_EQ("www.duckdns.org", ServiceForAccount(table, duck).UpdateHost);
+    EXPECT_TRUE(ServiceForAccount(table, duck).ReplyMarkers.empty());
 }

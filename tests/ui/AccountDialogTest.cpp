@@ -8,6 +8,7 @@
 
 #include "engine/ServiceTable.h"
 #include "ui/AccountDialog.h"
+#include "platform/PlainText.h"
 #include "ui/MemoryDialogView.h"
 
 namespace {
@@ -25,8 +26,15 @@ std::vector<std::string> SuffixTexts(const CServiceDef& service) {
     return texts;
 }
 
+// The eleven rows every version has: the cases below are theirs.
+CServiceTable ElevenRows() {
+    CServiceTable table = BuildServiceTable();
+    table.resize(11);
+    return table;
+}
+
 struct CDialogRig {
-    CServiceTable Table = BuildServiceTable();
+    CServiceTable Table = ElevenRows();
     CMemoryDialogView View;
     CAccount Account;
     CDialogRig() {
@@ -208,7 +216,7 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
 }
 
 TEST(AccountDialog, AColonInTheUserNameIsRefusedOnlyWhereItGoesIntoCredentials) {
-    const CServiceTable table = BuildServiceTable();
+    const CServiceTable table = ElevenRows();  // the rig's rows; the later rows: OkOfTheNewRowsByTheirEntries
     for (size_t row = 0; row < table.size(); ++row) {
         SCOPED_TRACE(table[row].Name);
         CDialogRig rig;
@@ -277,4 +285,158 @@ TEST(AccountDialog, OkStoresTrimmedValuesTheProviderTheSuffixAndTheActiveFlag) {
         EXPECT_EQ(c.WantSuffix, rig.Account.SuffixIndex);
         EXPECT_EQ(c.Active ? 1 : 0, rig.Account.Active);
     }
+}
+
+// ---- the rows after the eleven
+
+TEST(AccountDialogRows, TheWindowListsTheRowsWithTheElevensEntriesTheCommandsListEveryRow) {
+    const CServiceTable table = BuildServiceTable();
+    for (const bool everyRow : {false, true}) {
+        SCOPED_TRACE(everyRow ? "every row" : "window");
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = 16;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        if (everyRow) dialog.ListEveryRow();
+        dialog.Initialise();
+        std::vector<std::string> want;
+        for (const CServiceDef& row : table)
+            if (everyRow || row.Id <= 11 || row.Id == 16) want.push_back(row.Name);
+        ASSERT_EQ(want, view.List(kCtlService).Items);
+        // Positions in the list, not in the table, choose the row.
+        const int dynu = everyRow ? 14 : 11;
+        EXPECT_EQ(dynu, view.GetListSelection(kCtlService));
+        view.SelectListItem(kCtlService, 2);
+        dialog.OnServiceChanged(2);
+        EXPECT_EQ(3, dialog.SelectedService().Id);
+        dialog.OnServiceChanged(dynu);
+        EXPECT_EQ(16, dialog.SelectedService().Id);
+        dialog.OnServiceChanged(static_cast<int>(want.size()));  // past the list: nothing changes
+        EXPECT_EQ(16, dialog.SelectedService().Id);
+    }
+}
+
+TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
+    const CServiceTable table = BuildServiceTable();
+    const std::string longToken(kTokenCapacity + 1, 't');
+    const struct {
+        const char* Name;
+        int ServiceId;
+        const char* User;
+        const char* Password;
+        const char* Host;
+        const char* WantMessage;  // "" when OK passes
+        int WantFocus;
+        const char* WantUser;
+        const char* WantHost;
+    } cases[] = {
+        {"duckdns: no user name, the host stands in", 12, "", " tok-en ", " home ", "", 0, "home", "home"},
+        {"duckdns: a full name loses the row's domain", 12, "", "tok", "home.duckdns.org", "", 0, "home", "home"},
+        {"duckdns: a typed user name is dropped", 12, "ignored", "tok", "home", "", 0, "home", "home"},
+        {"duckdns: the token is named", 12, "", "  ", "home", "Token cannot be blank.", kCtlPassword, "", ""},
+        {"duckdns: the domain alone is no host", 12, "", "tok", ".duckdns.org", "Host name cannot be blank.", kCtlHostName, "", ""},
+        {"he.net: the key is named", 17, "", "", "a.example.org", "Key cannot be blank.", kCtlPassword, "", ""},
+        {"he.net: host blank", 17, "", "k", " ", "Host name cannot be blank.", kCtlHostName, "", ""},
+        {"desec: a token may hold <", 14, "", "a<b", "x.dedyn.io", "", 0, "x.dedyn.io", "x.dedyn.io"},
+        {"namecheap: the domain is named", 19, " ", "pw", "www", "Domain cannot be blank.", kCtlUserName, "", ""},
+        {"namecheap: domain and host", 19, "example.com", "pw", "@", "", 0, "example.com", "@"},
+        {"dynu: a colon in the user name", 16, "me:you", "pw", "me.dynu.net",
+         kUserNameColonText, kCtlUserName, "", ""},
+        {"dynu: user name as the eleven", 16, "", "pw", "me.example.net", "Username cannot be blank.", kCtlUserName, "", ""},
+        {"dynv6: token too long", 15, "", longToken.c_str(), "z.dynv6.net",
+         "Token is too long: the accounts file keeps at most 254 characters.", kCtlPassword, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = c.ServiceId;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        dialog.ListEveryRow();
+        dialog.Initialise();
+        ASSERT_EQ(c.ServiceId, dialog.SelectedService().Id);
+        view.SetText(kCtlUserName, c.User);
+        view.SetText(kCtlPassword, c.Password);
+        view.SetText(kCtlHostName, c.Host);
+        const bool passed = dialog.OnOk();
+        EXPECT_EQ(std::string(c.WantMessage).empty(), passed);
+        if (!passed) {
+            EXPECT_EQ(std::vector<std::string>{c.WantMessage}, view.MessageTexts());
+            EXPECT_EQ(c.WantFocus, view.Focused);
+            EXPECT_EQ(0, account.ServiceId == c.ServiceId && !account.Password.empty());
+            continue;
+        }
+        EXPECT_EQ(c.ServiceId, account.ServiceId);
+        EXPECT_EQ(c.WantUser, account.UserName);
+        EXPECT_EQ(c.WantHost, account.HostName);
+        const std::string given = c.Password;
+        EXPECT_EQ(given.substr(given.find_first_not_of(' '), given.find_last_not_of(' ') - given.find_first_not_of(' ') + 1),
+                  account.Password);
+    }
+}
+
+TEST(AccountDialogRows, TheCustomRowChecksItsUrlAndMarkersAndPreviewsTheUrlMasked) {
+    const CServiceTable table = BuildServiceTable();
+    const struct {
+        const char* Name;
+        const char* User;
+        const char* Password;
+        const char* Url;
+        const char* Markers;
+        const char* WantMessage;  // "" when OK passes
+        int WantFocus;
+        const char* WantPreview;
+    } cases[] = {
+        {"credentials in the user part", "bob", "s3cret", " https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP% ",
+         "good, nochg", "", 0, "https://bob:***@router.test/u?h=box.test&ip=%IP%"},
+        {"password in the query, masked there too", "", "a b", "http://router.test/u?key=%PASS%&pw=%NEPASS%", "OK", "",
+         0, "http://router.test/u?key=***&pw=***"},
+        {"no credentials at all", "", "", "https://router.test/ip=%IP%", "done", "", 0, "https://router.test/ip=%IP%"},
+        {"no URL", "bob", "pw", "  ", "ok", kBlankUrlText, kCtlUpdateUrl, ""},
+        {"another scheme", "bob", "pw", "ftp://router.test/%IP%", "ok", kUrlSchemeText, kCtlUpdateUrl,
+         "ftp://router.test/%IP%"},
+        {"the host a placeholder", "bob", "pw", "https://%HOST%/u", "ok", kUrlHostText, kCtlUpdateUrl, "https://box.test/u"},
+        {"no host", "bob", "pw", "https:///u", "ok", kUrlHostText, kCtlUpdateUrl, "https:///u"},
+        {"no markers", "bob", "pw", "https://router.test/u", " , ", kBlankMarkersText, kCtlMarkers, "https://router.test/u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = 20;
+        CAccountDialog dialog(view, table, account, kNewAccountCaption);
+        dialog.ListEveryRow();
+        dialog.Initialise();
+        ASSERT_EQ(20, dialog.SelectedService().Id);
+        view.SetText(kCtlUserName, c.User);
+        view.SetText(kCtlPassword, c.Password);
+        view.SetText(kCtlHostName, "box.test");
+        view.SetText(kCtlUpdateUrl, c.Url);
+        view.SetText(kCtlMarkers, c.Markers);
+        dialog.OnEntriesChanged();
+        EXPECT_EQ(c.WantPreview, view.GetText(kCtlUrlPreview));
+        if (std::string(c.Password).size() > 1)
+            EXPECT_EQ(std::string::npos, view.GetText(kCtlUrlPreview).find(c.Password)) << "the password shows";
+        const bool passed = dialog.OnOk();
+        EXPECT_EQ(std::string(c.WantMessage).empty(), passed);
+        if (!passed) {
+            EXPECT_EQ(std::vector<std::string>{c.WantMessage}, view.MessageTexts());
+            EXPECT_EQ(c.WantFocus, view.Focused);
+            EXPECT_EQ("", account.UrlTemplate);
+            continue;
+        }
+        EXPECT_EQ(20, account.ServiceId);
+        EXPECT_EQ(plat::TrimBlanks(c.Url), account.UrlTemplate);
+        EXPECT_EQ(plat::TrimBlanks(c.Markers), account.Markers);
+        EXPECT_EQ(c.Password, account.Password);
+        EXPECT_EQ("box.test", account.HostName);
+    }
+    // The other rows have no preview.
+    CMemoryDialogView view;
+    CAccount account;
+    account.ServiceId = 12;
+    CAccountDialog dialog(view, table, account, kNewAccountCaption);
+    dialog.ListEveryRow();
+    dialog.Initialise();
+    EXPECT_EQ("", dialog.UrlPreview());
 }

@@ -36,6 +36,11 @@ TEST(ExportText, ExactBytes) {
         {"list order, empty fields kept",
          {ToolsAccount(3, "z", 0, "zed", ""), ToolsAccount(5, "a", 1, "", "p")},
          "Account, Username, Password\r\n\r\nz.dyndns.org, zed, \r\na.dtdns.org, , p\r\n"},
+        // The HTTPS-only rows: the full host name as the list shows it, the token as the password.
+        {"duckdns: the name and its domain", {ToolsAccount(12, "home", 0, "home", "tok-en")},
+         "Account, Username, Password\r\n\r\nhome.duckdns.org, home, tok-en\r\n"},
+        {"namecheap: host in the domain", {ToolsAccount(19, "www", 0, "example.com", "pw"), ToolsAccount(19, "@", 0, "example.com", "pw")},
+         "Account, Username, Password\r\n\r\nwww.example.com, example.com, pw\r\nexample.com, example.com, pw\r\n"},
     };
     for (const CTextCase& c : cases) EXPECT_EQ(ExportText(table, c.Accounts), c.Bytes) << c.Name;
 }

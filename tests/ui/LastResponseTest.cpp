@@ -53,6 +53,10 @@ TEST(LastResponseTexts, CaptionLabelAndBody) {
          "Last service HTTP response for alice.kestrel.net:", ""},
         {"unknown provider falls back to the last row", MakeAccount(99, "h.example.net", 0, "R\r\n"),
          "Last service HTTP response for h.example.net:", "R\r\n"},
+        {"duckdns: the name with the row's domain", MakeAccount(12, "home", 0, "HTTP/1.0 200 OK\n\nKO"),
+         "Last service HTTP response for home.duckdns.org:", "HTTP/1.0 200 OK\r\n\r\nKO"},
+        {"deSEC: the full name as typed", MakeAccount(14, "x.dedyn.io", 0, "badauth"),
+         "Last service HTTP response for x.dedyn.io:", "badauth"},
     };
     for (const CTextsCase& c : cases) {
         const CLastResponseTexts texts = LastResponseTexts(table, c.Account);

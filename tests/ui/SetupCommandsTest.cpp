@@ -302,3 +302,101 @@ TEST(SetupCommands, TestWebhookIsAcceptedOnATwoHundredAnswerOnly) {
 }
 
 }  // namespace
+
+// ---- the rows after the eleven
+
+TEST(SetupCommands, ProvidersListsEveryRowWithTheFieldsItTakes) {
+    const CServiceTable table = BuildServiceTable();
+    const std::vector<std::string> lines = ProviderLines(table);
+    ASSERT_EQ(table.size(), lines.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(0u, lines[i].rfind(std::to_string(table[i].Id) + "\t" + table[i].Name + "\t", 0)) << lines[i];
+    const std::vector<std::pair<int, const char*>> want = {
+        {3, "3\tDynDNS.org\tuser=username password=password host=name suffix=0-9"},
+        {1, "1\tKestrel.net\tuser=username password=password"},
+        {5, "5\tDtDNS.com\tuser=username password=password suffix=0-1"},
+        {7, "7\tTZO.com\tuser=username password=password host=full-name"},
+        {12, "12\tduckdns.org\tpassword=token host=name(.duckdns.org)"},
+        {14, "14\tdesec.io\tpassword=token host=full-name"},
+        {16, "16\tdynu.com\tuser=username password=password host=full-name"},
+        {17, "17\tdns.he.net\tpassword=key host=full-name"},
+        {19, "19\tnamecheap.com\tuser=domain password=password host=name-in-domain(@-for-the-domain)"},
+    };
+    for (const auto& w : want) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(std::to_string(w.first) + "\t", 0) == 0;
+        });
+        ASSERT_NE(lines.end(), found) << w.first;
+        EXPECT_EQ(w.second, *found);
+    }
+}
+
+TEST(SetupCommands, AccountsOfTheNewRowsTakeTheirOwnFields) {
+    const struct {
+        const char* Line;
+        bool Accepted;
+        int WantService;
+        const char* WantUser;
+        const char* WantPassword;
+        const char* WantHost;
+        const char* WantError;
+    } cases[] = {
+        {"add service=duckdns.org password=tok-en host=home", true, 12, "home", "tok-en", "home", ""},
+        {"add service=duckdns.org password=tok-en host=home.duckdns.org", true, 12, "home", "tok-en", "home", ""},
+        {"add service=12 password=tok<en host=home", true, 12, "home", "tok<en", "home", ""},
+        {"add service=duckdns.org user=me password=t host=home", false, 0, "", "", "",
+         "duckdns.org takes no user name"},
+        {"add service=duckdns.org host=home", false, 0, "", "", "", "Token cannot be blank."},
+        {"add service=dns.he.net password=k", false, 0, "", "", "", "Host name cannot be blank."},
+        {"add service=desec.io password=t host=x.dedyn.io", true, 14, "x.dedyn.io", "t", "x.dedyn.io", ""},
+        {"add service=namecheap.com user=example.com password=p host=@", true, 19, "example.com", "p", "@", ""},
+        {"add service=namecheap.com password=p host=www", false, 0, "", "", "", "Domain cannot be blank."},
+        {"add service=dynu.com user=alice password=p host=me.dynu.net", true, 16, "alice", "p", "me.dynu.net", ""},
+    };
+    const CServiceTable table = BuildServiceTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        std::vector<CAccount> accounts = {Stored("one")};
+        const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
+        EXPECT_EQ(c.Accepted, outcome.Accepted);
+        if (!c.Accepted) {
+            ASSERT_FALSE(outcome.Errors.empty());
+            EXPECT_EQ(0u, outcome.Errors[0].rfind(c.WantError, 0)) << outcome.Errors[0];
+            EXPECT_EQ(1u, accounts.size());
+            continue;
+        }
+        ASSERT_EQ(2u, accounts.size());
+        EXPECT_EQ(c.WantService, accounts[1].ServiceId);
+        EXPECT_EQ(c.WantUser, accounts[1].UserName);
+        EXPECT_EQ(c.WantPassword, accounts[1].Password);
+        EXPECT_EQ(c.WantHost, accounts[1].HostName);
+        EXPECT_EQ(1, accounts[1].Active);
+    }
+}
+
+TEST(SetupCommands, TheCustomRowTakesUrlAndMarkersAndShowsTheUrlMasked) {
+    const CServiceTable table = BuildServiceTable();
+    std::vector<CAccount> accounts;
+    const CSetupOutcome added = RunAccountCommand(
+        Words("add service=Custom user=bob password=s3cret host=box.test "
+              "url=https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP% markers=good,nochg"),
+        table, accounts);
+    ASSERT_TRUE(added.Accepted) << (added.Errors.empty() ? "" : added.Errors[0]);
+    ASSERT_EQ(1u, accounts.size());
+    EXPECT_EQ(20, accounts[0].ServiceId);
+    EXPECT_EQ("https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP%", accounts[0].UrlTemplate);
+    EXPECT_EQ("good,nochg", accounts[0].Markers);
+    ASSERT_FALSE(added.Output.empty());
+    EXPECT_EQ("update URL: https://bob:***@router.test/u?h=box.test&ip=%IP%", added.Output[0]);
+    for (const std::string& line : added.Output) EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
+
+    const CSetupOutcome wrongRow = RunAccountCommand(Words("add service=duckdns.org password=t host=h url=https://x.test/"), table, accounts);
+    EXPECT_FALSE(wrongRow.Accepted);
+    ASSERT_FALSE(wrongRow.Errors.empty());
+    EXPECT_EQ("duckdns.org takes no url= (see: ulmeta providers)", wrongRow.Errors[0]);
+    const CSetupOutcome noHost = RunAccountCommand(Words("add service=Custom host=h url=https://%HOST%/ markers=ok"), table, accounts);
+    EXPECT_FALSE(noHost.Accepted);
+    ASSERT_FALSE(noHost.Errors.empty());
+    EXPECT_EQ(kUrlHostText, noHost.Errors[0]);
+    EXPECT_EQ(1u, accounts.size());
+}

@@ -53,8 +53,8 @@ e2e_start_fakenet() {
   # Every host the program may ask: the provider templates and the maker's servers, from the code.
   {
     echo "127.0.0.1 localhost"
-    grep -ohE 'http://[^"/?]+' "$E2E_SRC/engine/ServiceTable.cpp" "$E2E_SRC/engine/ServerNames.cpp" |
-      sed -E 's#http://##; s#.*@##' | sort -u | sed 's/^/127.0.0.1 /'
+    grep -ohE 'https?://[^"/?]+' "$E2E_SRC/engine/ServiceTable.cpp" "$E2E_SRC/engine/ServerNames.cpp" |
+      sed -E 's#https?://##; s#.*@##' | sort -u | sed 's/^/127.0.0.1 /'
   } >"/etc/netns/$E2E_NS/hosts"
   # Names missing from the hosts file must never reach the machine's resolver.
   echo "nameserver 127.0.0.1" >"/etc/netns/$E2E_NS/resolv.conf"
