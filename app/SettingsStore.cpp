@@ -44,6 +44,8 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     const std::string useHttps = ReadString("UseHTTPS", std::string());
     values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
     if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
+    values.DetectIPv6 = ReadInt("DetectIPv6", defaults.DetectIPv6);
+    values.IPv6URL = ReadString("IPv6URL", defaults.IPv6URL);
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {

@@ -407,6 +407,10 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     plat::IPv6Bytes literal6{};
     if (HostName.find(':') != std::string::npos && plat::ParseIPv6(HostName, literal6)) {
         addresses6.push_back(literal6);
+    } else if (IPv6Only) {
+        if (!Sockets.ResolveHost6(HostName, addresses6) || addresses6.empty()) {
+            return ReportError(Sockets.LastError(), std::string(kNoResolve) + " \"" + HostName + "\".");
+        }
     } else {
         Socket = Sockets.CreateTcp();
         if (Socket == plat::kNoSocket) return ReportError(-1, kNoSocket);

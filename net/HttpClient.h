@@ -57,6 +57,10 @@ public:
     uint32_t SendTimeout = kDefaultTimeoutMs;     // milliseconds, the socket's send time-out
     int32_t Port = 80;             // proxy port in proxy mode; overwritten by Get in direct mode
     bool UseProxy = false;
+    // Reach the host over IPv6 only (a name's IPv6 addresses, an IPv6 literal), for a page that
+    // is to see this machine's IPv6 address; a host with only IPv4 then fails its lookup.
+    // Through a proxy it applies to reaching the proxy.
+    bool IPv6Only = false;
     std::string UserAgent;         // the User-Agent line's text; empty sends no such line
 
     // The last failure: code (socket or system error number, 0 for URL errors, -1 when no socket

@@ -135,13 +135,15 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     EXPECT_EQ(1u, Get32(bytes, 16 + 404));  // reserved
     EXPECT_TRUE(LogLines.empty());
     EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
-    // The store's values are read in their order, then "PID"; the save writes "PID" first.
+    // The store's values are read in their order, then "PID"; the save writes "PID" first. The
+    // IPv6 values are only read: a save leaves them as they were.
     const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
                                                 "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
-                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "PID"};
+                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "DetectIPv6",
+                                                "IPv6URL", "PID"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
-    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 1);
+    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 3);
     EXPECT_EQ(writeOrder, Backend.Writes);
 }
 
