@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -253,6 +254,22 @@ TEST(HttpClientIPv6, HttpsToALiteralStartsTlsBeforeAnyRequestByte) {
     EXPECT_EQ('\x16', got[0]);  // a handshake record
     EXPECT_EQ(std::string::npos, got.find("GET "));
     EXPECT_EQ(std::string::npos, got.find("/secret"));
+}
+
+}  // namespace
+
+namespace {
+
+// Run by tests/e2e/ipv6_netns.sh inside a network namespace whose hosts file maps the name to
+// 2001:db8::5 only, with a server on that address; skipped elsewhere.
+TEST(HttpClientIPv6Netns, NameWithOnlyAnIPv6AddressThroughTheSystemResolver) {
+    const char* port = std::getenv("ULMETA_IPV6_NETNS_PORT");
+    if (port == nullptr) GTEST_SKIP() << "needs the network namespace of tests/e2e/ipv6_netns.sh";
+    CHttpTextClient client;
+    client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+    client.Get(std::string("http://v6only.ulmeta.test:") + port + "/page", "", "");
+    ASSERT_EQ(1, client.Status) << client.ErrorText;
+    EXPECT_NE(std::string::npos, client.ReplyText.find("served over IPv6 to 2001:db8::5")) << client.ReplyText;
 }
 
 }  // namespace
