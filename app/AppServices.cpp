@@ -1,6 +1,7 @@
 // app/AppServices.cpp — the stores and the log of the running program; UI thread (WriteLog: any).
 #include "app/AppServices.h"
 
+#include "app/LogonStart.h"
 #include "platform/DialUp.h"
 
 namespace {
@@ -37,10 +38,14 @@ void CAppServices::LoadSettings() {
     File->LoadSettings(settings, accounts);
     Log.LogToFile = settings.Record.LogToFile != 0;
     const std::map<int32_t, int64_t> backOffs = Store.ReadBackOffs();
-    std::lock_guard<std::mutex> lock(State.Mutex);
-    State.Settings = settings;
-    State.Accounts = accounts;
-    State.BackOffs = backOffs;
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings = settings;
+        State.Accounts = accounts;
+        State.BackOffs = backOffs;
+    }
+    // At every start: an entry left by a copy of the program in another folder is pointed here.
+    ApplyLogonStart(settings);
 }
 
 void CAppServices::SaveSettings() {
@@ -56,6 +61,19 @@ void CAppServices::SaveSettings() {
         backOffs = State.BackOffs;
     }
     Store.WriteBackOffs(backOffs, Clock.Now());
+    ApplyLogonStart(settings);
+}
+
+void CAppServices::UseLogonStart(plat::ILogonStart* entry, std::string programPath) {
+    LogonStart = entry;
+    ProgramPath = std::move(programPath);
+}
+
+void CAppServices::ApplyLogonStart(const CSettings& settings) {
+    if (LogonStart == nullptr) return;
+    const std::string line =
+        LogonStartLogLine(ApplyRunAtLogon(*LogonStart, settings.Store.RunAtLogon != 0, ProgramPath));
+    if (!line.empty()) Log.WriteLog(line);
 }
 
 std::string CAppServices::TodaysLogFile() {

@@ -13,6 +13,7 @@
 #include "app/SettingsStore.h"
 #include "engine/EngineState.h"
 #include "platform/Clock.h"
+#include "platform/LogonStart.h"
 
 class CAppServices : public IMainServices {
 public:
@@ -33,6 +34,10 @@ public:
     // The folders chosen by LoadSettings (empty before).
     CDataFolders Folders() const;
 
+    // The logon entry kept in line with "RunAtLogon" after every load and save, starting the
+    // program at programPath; nullptr (the default) keeps none. The entry must outlive this.
+    void UseLogonStart(plat::ILogonStart* entry, std::string programPath);
+
 private:
     CEngineState& State;
     CSettingsStore& Store;
@@ -40,4 +45,8 @@ private:
     const plat::IClock& Clock;
     std::function<CDataFolders()> ChooseFolders;
     std::unique_ptr<CAccountsFile> File;
+    plat::ILogonStart* LogonStart = nullptr;
+    std::string ProgramPath;
+
+    void ApplyLogonStart(const CSettings& settings);
 };

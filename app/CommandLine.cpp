@@ -52,3 +52,29 @@ CCommandLine ReadCommandArgument(const std::string& argument) {
 CCommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     return ReadCommandArgument(ChooseArgument(arguments));
 }
+
+ENativeRequest ReadNativeRequest(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return ENativeRequest::kRun;
+    if (arguments.size() > 1) return ENativeRequest::kUnknown;
+    const std::string& word = arguments[0];
+    if (word == "--help" || word == "-h") return ENativeRequest::kHelp;
+    if (word == "export") return ENativeRequest::kExport;
+    // A word the Windows reading skips ("-x", "/x") or finds nothing in is none of the program's.
+    if (ChooseArgument(arguments).empty()) return ENativeRequest::kUnknown;
+    std::string lower = word;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower.find("quick") == std::string::npos && lower.find("delay=") == std::string::npos)
+        return ENativeRequest::kUnknown;
+    return ENativeRequest::kRun;
+}
+
+std::string NativeUsage() {
+    return "usage: ulmeta [quick | quickoff | delay=SECONDS]\n"
+           "       ulmeta export\n"
+           "       ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW\n"
+           "       ulmeta options | option NAME=VALUE...\n"
+           "       ulmeta test-mail [SMTPServer=HOST] [Email=ADDRESS]\n"
+           "       ulmeta --help\n";
+}

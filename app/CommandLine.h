@@ -25,3 +25,17 @@ CCommandLine ReadCommandArgument(const std::string& argument);
 
 // ChooseArgument + ReadCommandArgument over already separated arguments (argv without argv[0]).
 CCommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+
+// What the native program's arguments ask for, besides the setup commands (checked first). The
+// Windows program reads any command line; the native one refuses a word it does not know rather
+// than start checking the network for it.
+enum class ENativeRequest {
+    kRun,     // no argument, or one the Windows reading understands ("quick", "quickoff", "delay=N")
+    kExport,  // "export"
+    kHelp,    // "--help" or "-h": the usage on standard output, status 0
+    kUnknown, // anything else: the usage on standard error, status 2
+};
+ENativeRequest ReadNativeRequest(const std::vector<std::string>& arguments);
+
+// The native program's usage, one line per form, each ending in "\n".
+std::string NativeUsage();

@@ -44,6 +44,7 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     const std::string useHttps = ReadString("UseHTTPS", std::string());
     values.UseHTTPS = useHttps.empty() ? defaults.UseHTTPS : plat::AtoiInt32(useHttps);
     if (useHttpsStored != nullptr) *useHttpsStored = !useHttps.empty();
+    values.RunAtLogon = ReadInt("RunAtLogon", defaults.RunAtLogon);
     values.DetectIPv6 = ReadInt("DetectIPv6", defaults.DetectIPv6);
     values.IPv6URL = ReadString("IPv6URL", defaults.IPv6URL);
 }
@@ -62,6 +63,7 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteInt("CustomURLPosition", values.CustomURLPosition);
     WriteInt("RASOnly", values.RASOnly);
     WriteInt("UseHTTPS", values.UseHTTPS);
+    WriteInt("RunAtLogon", values.RunAtLogon);
 }
 
 std::map<int32_t, int64_t> CSettingsStore::ReadBackOffs() const {
@@ -87,8 +89,12 @@ void CSettingsStore::WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, i
     std::string text;
     for (const auto& entry : backOffs) {
         if (entry.second <= now) continue;
+        const std::string item = std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+        // The store keeps kSettingsValueCapacity characters: an entry that does not fit whole is
+        // left out rather than cut into one that reads as another time.
+        if (text.size() + (text.empty() ? 0 : 1) + item.size() > plat::kSettingsValueCapacity) continue;
         if (!text.empty()) text += ",";
-        text += std::to_string(entry.first) + ":" + std::to_string(static_cast<long long>(entry.second));
+        text += item;
     }
     if (text.empty() && ReadString(kBackOffName, "").empty()) return;
     WriteString(kBackOffName, text);

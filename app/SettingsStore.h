@@ -26,9 +26,9 @@ public:
     // Reads, in this order, "SMTPServer", "Email", "NotifyIP", "NotifyError", "UseGuard",
     // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS" into
     // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
-    // tells whether "UseHTTPS" was there.
+    // tells whether "UseHTTPS" was there. Then "RunAtLogon" (absent: 0).
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
-    // Writes "PID" = programId, then the eleven values in the order above, as one batch.
+    // Writes "PID" = programId, then the twelve values in the order above, as one batch.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
 
     // A batch of the backend for as long as the returned object lives: a settings file is read
@@ -38,8 +38,9 @@ public:
     // "ProviderBackOff": the providers in trouble as "id:until" entries joined by "," (until in
     // seconds since 1970). Entries that cannot be read are skipped.
     std::map<int32_t, int64_t> ReadBackOffs() const;
-    // Writes the entries still running at now; writes nothing when there are none and none are
-    // stored, so an installation that never met a provider in trouble has no such value.
+    // Writes the entries still running at now, whole ones in id order as far as the value's
+    // capacity allows; writes nothing when there are none and none are stored, so an installation
+    // that never met a provider in trouble has no such value.
     void WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now);
 
 private:

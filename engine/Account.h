@@ -2,6 +2,7 @@
 // copy it, work on the copy and write the whole copy back. Shared between threads only under
 // CEngineState::Mutex.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,17 @@ enum class EUpdateOutcome {
     kProviderTrouble,  // the provider asked clients to wait
 };
 
+// The most of a reply an account keeps: what the last-response window shows. A provider may
+// answer with up to the HTTP client's bound (64 MB), and every copy of the account list would
+// carry all of it.
+constexpr size_t kKeptReplyLimit = 256 * 1024;
+
 class CAccount {
 public:
-    std::string LastResponse;  // upper-cased reply of the last request since start-up; never saved
+    // Upper-cased reply of the last request since start-up, at most its first kKeptReplyLimit
+    // bytes; never saved.
+    std::string LastResponse;
+    size_t LastResponseSize = 0;  // the whole reply's length in bytes; never saved
     EUpdateOutcome LastOutcome = EUpdateOutcome::kNone;  // never saved
     std::string HostName;      // without suffix; equals UserName when the provider has no own host names
     int32_t StatusCode = kStatusUnknown;
@@ -46,6 +55,12 @@ public:
     // Whether automatic passes leave the account out. An account the user changed (status
     // unknown or inactive) is never held.
     bool IsHeld() const { return Held && StatusCode == kStatusNotConfirmed; }
+    // Keeps the reply of the last request, cut to kKeptReplyLimit bytes (its whole length is noted).
+    void KeepReply(const std::string& reply) {
+        LastResponse.assign(reply, 0, kKeptReplyLimit);
+        LastResponse.shrink_to_fit();
+        LastResponseSize = reply.size();
+    }
     // Ends the hold: for every place that puts an account the user edited into the list.
     void ReleaseHold() {
         Held = false;

@@ -4,11 +4,24 @@
 #include "engine/IpText.h"
 #include "engine/ReplyClass.h"
 #include "net/HttpClient.h"
+#include "platform/PlainText.h"
 
 namespace {
 
 // Provider updates may take a while on a busy provider.
 constexpr uint32_t kUpdateTimeoutMs = 30000;
+
+bool SameHostName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* const kAccountStampPattern = "%b %d, %Y %I:%M %p:";
@@ -34,10 +47,14 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
                                              account.HostName, account.SuffixIndex);
     // The same path and query over TLS where the provider's update host serves it.
     if (useHttps && service.ServesHttps) url = SecureTwin(url);
+    // The account's credentials are in the URL: it is sent only when it leads to the provider's
+    // own update host, whatever the typed values made of it.
+    const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost);
     std::string reply;
     std::string errorText;
-    const int result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
-    account.LastResponse = reply;
+    const int result =
+        ownHost ? FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true) : kFetchFailed;
+    account.KeepReply(reply);  // the verdict below still reads the whole reply
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
@@ -47,12 +64,19 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     std::string statusText;
     account.LastOutcome = EUpdateOutcome::kFailed;
     const CReplyVerdict verdict = result == kFetchOk ? ClassifyReply(service, reply) : CReplyVerdict();
-    if (result != kFetchOk) {
+    if (!ownHost) {
+        const std::string reason = "Not sent: the update would go to a host other than " + service.UpdateHost + ".";
+        statusText = stamp + " Failure. " + reason;
+        const std::string line = fullHost + ": " + " Failure. " + reason;
+        context.Host.WriteLog(line);
+        totals.ErrorDigest += line + "\n";
+    } else if (result != kFetchOk) {
         statusText = stamp + " Failure. " + FetchErrorText(result);
         // A TLS failure names its reason in the row as well (the log line has the whole text).
         const std::string reason = TlsFailureReason(errorText);
         if (!reason.empty()) statusText += " " + reason;
-        const std::string line = fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + errorText + ").";
+        const std::string line =
+            fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + plat::OneLine(errorText) + ").";
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
     } else if (verdict.Class == EReplyClass::kConfirmed) {

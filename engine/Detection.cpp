@@ -189,7 +189,8 @@ uint32_t DetectExternalIp(CPassContext& context) {
         }
     }
     if (!judge) {
-        context.Host.WriteLog("External IP detection failed: " + FetchErrorText(result) + " (" + errorText + ")");
+        context.Host.WriteLog("External IP detection failed: " + FetchErrorText(result) + " (" + plat::OneLine(errorText) +
+                              ")");
         return 0;
     }
     const std::string marked = TextBetween(reply, "<!--IPADDR=", "-->");
@@ -202,7 +203,7 @@ uint32_t DetectCustomIp(CPassContext& context) {
     std::string errorText;
     if (FetchPage(context.FetchSettings(), settings.Store.CustomURL, reply, errorText, kCustomTimeoutMs, true,
                   true) != kFetchOk) {
-        context.Host.WriteLog("Custom IP detection failed: " + errorText + ".");
+        context.Host.WriteLog("Custom IP detection failed: " + plat::OneLine(errorText) + ".");
         return 0;
     }
     const std::vector<std::string> found = ScanPageAddresses(reply);

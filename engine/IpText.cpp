@@ -31,6 +31,25 @@ uint32_t ParseDottedQuad(const std::string& text) {
     return address;
 }
 
+bool IsDecimalDottedQuad(const std::string& text) {
+    const std::string s = plat::TrimBlanks(text);
+    int fields = 0;
+    size_t at = 0;
+    for (;;) {
+        size_t digits = 0;
+        int value = 0;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9' && digits < 4) {
+            value = value * 10 + (s[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return false;
+        if (++fields == 4) return at == s.size();
+        if (at >= s.size() || s[at] != '.') return false;
+        ++at;
+    }
+}
+
 std::string TextBetween(const std::string& text, const std::string& startMarker,
                         const std::string& endMarker) {
     if (text.empty()) return std::string();

@@ -14,6 +14,14 @@ uint32_t CappedTimeout(uint32_t asked, uint32_t cap) {
     return cap != 0 ? std::min(asked, cap) : asked;
 }
 
+// The URL the client is given for url: its user information taken out into parts. An https://
+// URL is split like its http:// twin and stays https://.
+std::string RequestUrl(const std::string& url, CUrlParts& parts) {
+    const bool secure = IsHttpsUrl(url);
+    parts = SplitUrl(secure ? "http://" + url.substr(kHttpsPrefixLength) : url);
+    return (secure ? "https://" : "http://") + parts.Host + parts.Path;
+}
+
 }  // namespace
 
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
@@ -25,16 +33,15 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
         client.SetProxyHost(settings.ProxyServer);
         client.Port = settings.ProxyPort;
     }
-    // The credentials travel in the Authorization line, never in the request line. An https://
-    // URL is split like its http:// twin and fetched over TLS.
-    const bool secure = IsHttpsUrl(url);
-    const CUrlParts parts = SplitUrl(secure ? "http://" + url.substr(kHttpsPrefixLength) : url);
+    // The credentials travel in the Authorization line, never in the request line.
+    CUrlParts parts;
+    const std::string requestUrl = RequestUrl(url, parts);
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
     client.UserAgent = UserAgentFor(browserAgent);
     client.IPv6Only = settings.IPv6Only;
-    client.Get((secure ? "https://" : "http://") + parts.Host + parts.Path, parts.User, parts.Password);
+    client.Get(requestUrl, parts.User, parts.Password);
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
         return kFetchOk;
@@ -46,6 +53,11 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs) {
     std::string ignored;
     return FetchPage(settings, url, reply, ignored, timeoutMs, false, true);
+}
+
+std::string RequestHost(const std::string& url) {
+    CUrlParts parts;
+    return HttpUrlHost(RequestUrl(url, parts));
 }
 
 bool IsHttpsUrl(const std::string& url) {

@@ -30,6 +30,10 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
               std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
 // The short form: system user agent, upper-cased reply, error text discarded.
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
+// The host FetchPage sends url's request to (and names in its "Host:" line), found the way
+// FetchPage finds it: after the user information is taken out. Empty when the client would refuse
+// the URL.
+std::string RequestHost(const std::string& url);
 // True when url begins with "https://" (any letter case): it is fetched over verified TLS.
 bool IsHttpsUrl(const std::string& url);
 constexpr size_t kHttpsPrefixLength = 8;

@@ -7,9 +7,27 @@
 
 const char* const kCustomSuffix = " <-- Custom";
 
+namespace {
+
+// Every placeholder in text replaced by the typed value, escaped for where it lands: before or
+// inside the query (behind the first "?"). No value inserted before can add a "?" in front of the
+// query, as a value before it has its "?" escaped, so the first "?" is the template's own.
+std::string ReplaceTyped(std::string text, const std::string& placeholder, const std::string& value) {
+    for (size_t at = text.find(placeholder); at != std::string::npos;) {
+        const size_t query = text.find('?');
+        const std::string inserted = EscapeUrlStructure(value, query != std::string::npos && query < at);
+        text.replace(at, placeholder.size(), inserted);
+        at = text.find(placeholder, at + inserted.size());
+    }
+    return text;
+}
+
+}  // namespace
+
 void CServiceDef::Reset() {
     Name.clear();
     UrlTemplate.clear();
+    UpdateHost.clear();
     OwnHostName = 0;
     ServesHttps = 0;
     Id = 0;
@@ -48,10 +66,10 @@ std::string CServiceDef::ExpandTemplate(const std::string& user, const std::stri
     // inside "%HOSTEND%".
     url = plat::ReplaceAll(std::move(url), "%UID%", UrlEscape(user));
     url = plat::ReplaceAll(std::move(url), "%PASS%", UrlEscape(password));
-    url = plat::ReplaceAll(std::move(url), "%NEUID%", user);
-    url = plat::ReplaceAll(std::move(url), "%NEPASS%", password);
+    url = ReplaceTyped(std::move(url), "%NEUID%", user);
+    url = ReplaceTyped(std::move(url), "%NEPASS%", password);
     url = plat::ReplaceAll(std::move(url), "%IP%", address);
-    url = plat::ReplaceAll(std::move(url), "%HOST%", host);
+    url = ReplaceTyped(std::move(url), "%HOST%", host);
     url = plat::ReplaceAll(std::move(url), "%HOSTEND%", suffix);
     url = plat::ReplaceAll(std::move(url), "%OSTEND%", suffix.empty() ? std::string() : suffix.substr(1));
     return url;

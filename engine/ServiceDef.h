@@ -21,6 +21,10 @@ public:
     int32_t Id = 0;
     std::string Name;          // display name in the "Service:" list
     std::string UrlTemplate;   // placeholders: see ExpandTemplate
+    // The only host an update request of this provider may go to (compared without regard to
+    // letter case with the host the expanded URL leads to); empty: no request is sent at all.
+    // The built-in rows take it from their template (TemplateHost).
+    std::string UpdateHost;
     std::vector<std::string> ReplyMarkers;  // held in upper case
     std::vector<std::string> HostSuffixes;  // ".domain" entries or the custom entry
     EReplyDialect Dialect = EReplyDialect::kOwn;
@@ -38,6 +42,9 @@ public:
     // True when any marker occurs anywhere in the (upper-cased) reply: the update is confirmed.
     bool CheckReply(const std::string& reply) const;
     // The update URL of an account: the template with its placeholders replaced in their fixed order.
+    // The values that go into the path or query as typed (%NEUID%, %NEPASS%, %HOST%) have the
+    // characters escaped that would change the URL's structure where they land (EscapeUrlStructure),
+    // so no value can move the request to another host, path or query.
     std::string ExpandTemplate(const std::string& user, const std::string& password,
                                const std::string& address, const std::string& host,
                                int suffixPosition) const;

@@ -2,6 +2,7 @@
 #include "engine/ServiceTable.h"
 
 #include "engine/Account.h"
+#include "engine/UrlEscape.h"
 
 const char* const kDefaultCustomUrl = "http://www.dyndns.org/cgi-bin/check_ip.cgi";
 
@@ -89,6 +90,7 @@ CServiceTable BuildServiceTable() {
         scratch.Id = row.Id;
         scratch.Name = row.Name;
         scratch.UrlTemplate = row.UrlTemplate;
+        scratch.UpdateHost = TemplateHost(row.UrlTemplate);
         scratch.OwnHostName = row.OwnHostName;
         scratch.ServesHttps = row.ServesHttps;
         scratch.Dialect = row.Dialect;

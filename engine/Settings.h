@@ -49,6 +49,8 @@ struct StoreValues {
     // the store only: no window or command sets them yet, and a save leaves them as they are.
     int32_t DetectIPv6 = 0;
     std::string IPv6URL;
+    // 1: the program keeps a per-user logon entry that starts it (Windows); 0: it keeps none.
+    int32_t RunAtLogon = 0;
 };
 
 struct CSettings {

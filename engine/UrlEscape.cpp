@@ -35,6 +35,57 @@ std::string UrlEscape(const std::string& text) {
     return out;
 }
 
+std::string EscapeUrlStructure(const std::string& text, bool inQuery) {
+    const char* const structural = inQuery ? "#% " : "@/?#% ";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (c != '\0' && std::strchr(structural, c) != nullptr)) {
+            out += '%';
+            out += plat::HexDigit(byte >> 4);
+            out += plat::HexDigit(byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string TemplateHost(const std::string& urlTemplate) {
+    const size_t scheme = urlTemplate.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = urlTemplate.find_first_of("/?#", start);
+    std::string host = urlTemplate.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) host.erase(0, at + 1);
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos) host.erase(colon);
+    return host;
+}
+
+std::string ShownUrl(const std::string& url) {
+    // The scheme only where "://" comes before any other separator.
+    const size_t scheme = url.find("://");
+    const size_t start =
+        scheme != std::string::npos && url.find_first_of("/?#@") >= scheme ? scheme + 3 : 0;
+    size_t end = std::string::npos;
+    // The fetch's reading: the first "@", unless a "?" comes before it.
+    const size_t first = url.find('@', start);
+    if (first != std::string::npos && url.find('?', start) > first) end = first;
+    // The authority's reading: the last "@" before the first "/" (a "?" or "#" in a password
+    // included).
+    const size_t slash = url.find('/', start);
+    const size_t last = url.rfind('@', slash == std::string::npos ? std::string::npos : slash);
+    if (last != std::string::npos && last >= start && (slash == std::string::npos || last < slash) &&
+        (end == std::string::npos || last > end))
+        end = last;
+    if (end == std::string::npos) return url;
+    const size_t colon = url.find(':', start);
+    if (colon == std::string::npos || colon > end) return url;  // a user name alone
+    return url.substr(0, colon + 1) + "***" + url.substr(end);
+}
+
 std::string UrlUnescape(const std::string& text) {
     std::string out;
     out.reserve(text.size());

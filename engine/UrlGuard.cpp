@@ -6,6 +6,7 @@
 
 #include "engine/IpText.h"
 #include "engine/PageFetch.h"
+#include "engine/UrlEscape.h"
 #include "platform/PlainText.h"
 
 namespace {
@@ -34,11 +35,14 @@ void UrlGuardCheck(CPassContext& context) {
     const long long code = plat::AtoiPrefix(TextBetween(statusLine, " ", " "));
     if (result == kFetchOk && code >= 200 && code <= 299) return;
 
-    const std::string message =
-        "Unable to access " + guardUrl + " (" + errorText + "). Web server reported: " + statusLine + ".";
+    // The address is shown without its password, and the server's texts are put on one line: a
+    // bare CR or LF inside the status line would start a log line of the server's choosing.
+    const std::string shownUrl = plat::OneLine(ShownUrl(guardUrl));
+    const std::string message = "Unable to access " + shownUrl + " (" + plat::OneLine(errorText) +
+                                "). Web server reported: " + plat::OneLine(statusLine) + ".";
     context.Host.WriteLog(message);
     if (notifyGuard) {
         const std::string stamp = NoticeStamp(context.Clock.Now());
-        context.Host.SendNotificationMail("URL Guard: Problem with " + guardUrl, stamp + "\n" + message + "\n");
+        context.Host.SendNotificationMail("URL Guard: Problem with " + shownUrl, stamp + "\n" + message + "\n");
     }
 }

@@ -659,3 +659,9 @@ std::string TlsFailureReason(const std::string& errorText) {
     if (errorText.compare(0, sizeof kTunnelRefused - 1, kTunnelRefused) == 0) return kTunnelRefused;
     return std::string();
 }
+
+std::string HttpUrlHost(const std::string& url) {
+    CUrlScan scan;
+    if (url.empty() || url.size() > CHttpClient::kMaxUrl || !ScanUrl(url, scan) || !scan.HasHost) return std::string();
+    return scan.Host;
+}

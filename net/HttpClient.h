@@ -143,3 +143,8 @@ protected:
 // The plain-words reason of a failure that only https:// requests have (a TLS failure or a
 // refused tunnel), taken from a client's error text; empty for every other failure.
 std::string TlsFailureReason(const std::string& errorText);
+
+// The host name a GET of url (absolute, without user information) names in its "Host:" line and
+// connects to when no proxy is used: the URL's host exactly as Get reads it; empty when Get would
+// refuse the URL for its form.
+std::string HttpUrlHost(const std::string& url);

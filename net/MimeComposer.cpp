@@ -5,6 +5,7 @@
 #include "net/Encoders.h"
 #include "net/MailSMTP.h"
 #include "platform/ContentTypes.h"
+#include "platform/PlainText.h"
 #include "platform/TempFile.h"
 #include "platform/TimeZone.h"
 
@@ -33,11 +34,7 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }
 
 // Header values are single lines; a line break inside one would start a line of its own choosing.
-std::string OneLine(std::string value) {
-    for (char& c : value)
-        if (c == '\r' || c == '\n') c = ' ';
-    return value;
-}
+using plat::OneLine;
 
 std::string CharsetLine(const CMimeMessage& message) {
     return message.Charset.empty() ? std::string() : "     charset=\"" + OneLine(message.Charset) + "\"\r\n";

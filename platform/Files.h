@@ -32,9 +32,10 @@ bool IsDirectoryWritable(const std::string& dir);
 // True when something (file or directory) exists at path.
 bool PathExists(const std::string& path);
 
-// Creates or truncates path, writes all bytes, flushes them to the disk and closes the file; no
-// other process may open it meanwhile (Windows). False on any failure; the file may then hold
-// part of the bytes.
+// Creates path as a new file (one already there is removed first, so none of its mode, owner,
+// access rights or link carries over; on POSIX the new one is readable by its owner only), writes
+// all bytes, flushes them to the disk and closes the file; no other process may open it meanwhile
+// (Windows). False on any failure; the file may then hold part of the bytes.
 bool WriteFileDurably(const std::string& path, const std::string& bytes);
 
 // Puts from in place of to in one step (to may exist) and makes the change durable: MoveFileExA

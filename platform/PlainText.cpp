@@ -60,4 +60,10 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 }  // namespace plat

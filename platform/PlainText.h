@@ -27,4 +27,8 @@ int HexValue(char c);
 // goes on after each inserted text, so an inserted text is never searched again.
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with);
 
+// The text as one line: every CR and every LF becomes a blank. For texts that go into a log line or
+// a mail header line, where a line break would start a line of the sender's choosing.
+std::string OneLine(std::string text);
+
 }  // namespace plat

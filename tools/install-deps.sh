@@ -4,13 +4,16 @@
 # libssl-dev: TLS of the native build; libgnutls30: what Wine's Schannel runs on (only a
 # recommendation of the wine packages, which are installed without them); openssl makes the test
 # certificates; util-linux gives unshare for the tests' private trust store; python3-openssl lets the
-# TLS test server ask for a renegotiation (Python's ssl cannot).
+# TLS test server ask for a renegotiation (Python's ssl cannot). wixl and msitools make and inspect
+# the Windows installer (tools/package.sh); systemd brings systemd-analyze, which checks the user
+# unit of the .deb, and man-db the man page (systemd-analyze also asks man for it).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS="g++ cmake ninja-build googletest libgtest-dev libgmock-dev clang
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
       python3 python3-aiosmtpd iproute2 curl procps
-      libssl-dev openssl ca-certificates util-linux libgnutls30 python3-openssl"
+      libssl-dev openssl ca-certificates util-linux libgnutls30 python3-openssl
+      wixl msitools systemd man-db"
 UPDATED=""
 
 missing_of() {  # prints the packages of "$@" that are not installed

@@ -10,6 +10,12 @@ const char* const kBlankPasswordText = "Password cannot be blank.";
 const char* const kPasswordCharText =
     "A password cannot contain the character \"<\": the accounts file cannot store it.";
 const char* const kBlankHostNameText = "Host name cannot be blank.";
+const char* const kUserNameColonText =
+    "A user name cannot contain the character \":\" for this service: it would be read as the end of the "
+    "user name.";
+const char* const kHostNameCharText =
+    "A host name cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" "
+    "and \"%\".";
 const char* const kLongUserNameText = "Username is too long: the accounts file keeps at most 254 characters.";
 const char* const kLongPasswordText = "Password is too long: the accounts file keeps at most 49 characters.";
 const char* const kLongHostNameText = "Host name is too long: the accounts file keeps at most 254 characters.";
@@ -18,6 +24,16 @@ namespace {
 
 // An example of the full host name TZO expects in the "Hostname:" edit.
 const char* const kHintExampleHost = "myhost.tzo.com";
+
+// Characters no host name has, which would change the update URL around it.
+bool HasUrlStructureCharacter(const std::string& text) {
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ' ' || c == '@' || c == '/' || c == '?' || c == '#' || c == '%')
+            return true;
+    }
+    return false;
+}
 
 std::string Trimmed(const std::string& text) {
     const char* const blanks = " \t\r\n\v\f";
@@ -100,6 +116,10 @@ bool CAccountDialog::OnOk() {
     // The edits stop typing at these limits; a longer text (the native commands, a paste past a
     // limit) is refused rather than cut, so nothing is saved that is not what was given.
     if (user.size() > static_cast<size_t>(kUserNameCapacity)) return refuse(kLongUserNameText, kCtlUserName);
+    // Where the template sends the user name as Basic credentials ("%UID%:%PASS%@"), the server
+    // splits them at the first ":".
+    if (Selected.UrlTemplate.find("%UID%") != std::string::npos && user.find(':') != std::string::npos)
+        return refuse(kUserNameColonText, kCtlUserName);
     if (password.empty()) return refuse(kBlankPasswordText, kCtlPassword);
     if (password.size() > static_cast<size_t>(kPasswordCapacity)) return refuse(kLongPasswordText, kCtlPassword);
     // The file keeps a password as a zero-terminated string of bytes lowered by 60: a "<" would
@@ -107,6 +127,8 @@ bool CAccountDialog::OnOk() {
     if (password.find('<') != std::string::npos) return refuse(kPasswordCharText, kCtlPassword);
     if (Selected.OwnHostName && host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
     if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+    // Where the host name is the user name, the user name is sent escaped and may hold anything.
+    if (Selected.OwnHostName && HasUrlStructureCharacter(host)) return refuse(kHostNameCharText, kCtlHostName);
 
     Account.UserName = user;
     Account.Password = password;

@@ -20,11 +20,13 @@ constexpr int kHostNameCapacity = 254;
 // The messages of OK, in the order they are checked.
 extern const char* const kBlankUserNameText;  // "Username cannot be blank."
 extern const char* const kLongUserNameText;   // more than kUserNameCapacity characters
+extern const char* const kUserNameColonText;  // a ":" where the user name goes into Basic credentials
 extern const char* const kBlankPasswordText;  // "Password cannot be blank."
 extern const char* const kLongPasswordText;   // more than kPasswordCapacity characters
 extern const char* const kPasswordCharText;   // a "<" cannot be stored in the accounts file
 extern const char* const kBlankHostNameText;  // "Host name cannot be blank."
 extern const char* const kLongHostNameText;   // more than kHostNameCapacity characters
+extern const char* const kHostNameCharText;   // a blank, control or URL-structure character
 
 // The hint beside the lists.
 std::string AccountHintText();

@@ -21,6 +21,7 @@ enum EDialogControl : int {
     kCtlStartUpdating,
     kCtlMinimizeToTray,
     kCtlUseHttps,
+    kCtlRunAtLogon,      // "Start Ulmeta when I log on to Windows"
     // "IP Detection" page.
     kCtlRasOnly = 40,
     kCtlMethodLocal,     // the four radio buttons, methods 1 to 4

@@ -1,6 +1,7 @@
 // ui/LastResponse.cpp — the Last Response command; UI thread only.
 #include "ui/LastResponse.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/MainWindow.h"  // kWaitForUpdateText, kSelectAccountText
@@ -29,11 +30,13 @@ CLastResponseTexts LastResponseTexts(const CServiceTable& table, const CAccount&
     texts.Caption = kLastResponseCaption;
     texts.Label = "Last service HTTP response for " + FullHostName(table, account) + ":";
     const std::string& reply = account.LastResponse;
-    if (reply.size() <= kShownReplyLimit) {
+    // The account keeps only the head of a long reply; its size tells how long the reply was.
+    const size_t whole = std::max(reply.size(), account.LastResponseSize);
+    if (whole <= kShownReplyLimit) {
         texts.Body = WithCrLfLineEnds(reply);
     } else {
         texts.Body = WithCrLfLineEnds(reply.substr(0, kShownReplyLimit)) + "\r\n\r\n(The reply goes on for " +
-                     std::to_string(reply.size() - kShownReplyLimit) + " more bytes, not shown here.)";
+                     std::to_string(whole - kShownReplyLimit) + " more bytes, not shown here.)";
     }
     return texts;
 }

@@ -17,12 +17,13 @@ std::string WithCrLfLineEnds(const std::string& text);
 
 // The most of a reply the window shows: a multi-line edit box slows down badly with megabytes of
 // text (a reply may be as long as the HTTP client's bound), and no provider's answer comes near it.
-constexpr size_t kShownReplyLimit = 256 * 1024;
+// It is all an account keeps of its reply.
+constexpr size_t kShownReplyLimit = kKeptReplyLimit;
 
 // Caption, label ("Last service HTTP response for " + full host name + ":") and body (the
 // account's LastResponse with CR LF line ends) of the window for one account. A reply longer than
-// kShownReplyLimit bytes is shown up to there, followed by a line that tells how many bytes are
-// left out.
+// kShownReplyLimit bytes (by LastResponseSize, or the text itself when that is smaller) is shown
+// up to there, followed by a line that tells how many bytes are left out.
 CLastResponseTexts LastResponseTexts(const CServiceTable& table, const CAccount& account);
 
 // The command: refused with "Please wait for update to finish." while a pass runs; otherwise

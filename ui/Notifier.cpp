@@ -68,11 +68,11 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
     CMailSMTP client(SocketsOf(options));
     Configure(client, server, options);
     if (!client.Connect()) {
-        log("Mail: Unable to connect to " + server + ". " + client.ErrorText);
+        log("Mail: Unable to connect to " + server + ". " + plat::OneLine(client.ErrorText));
         return;
     }
     if (!client.SendMessage(message)) {
-        log("Mail: Unable to send message. " + client.ErrorText);
+        log("Mail: Unable to send message. " + plat::OneLine(client.ErrorText));
         return;  // the client's destructor ends the session
     }
     client.Disconnect();

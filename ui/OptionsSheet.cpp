@@ -77,6 +77,7 @@ void CGeneralPage::OnInitialise() {
     View->SetCheck(kCtlStartUpdating, record.StartUpdating != 0);
     View->SetCheck(kCtlMinimizeToTray, record.MinimizeToTray != 0);
     View->SetCheck(kCtlUseHttps, Working.Store.UseHTTPS != 0);
+    View->SetCheck(kCtlRunAtLogon, Working.Store.RunAtLogon != 0);
 }
 
 bool CGeneralPage::KillActive() {
@@ -96,6 +97,7 @@ void CGeneralPage::Ok() {
     Working.Record.StartUpdating = Flag(View->GetCheck(kCtlStartUpdating));
     Working.Record.MinimizeToTray = Flag(View->GetCheck(kCtlMinimizeToTray));
     Working.Store.UseHTTPS = Flag(View->GetCheck(kCtlUseHttps));
+    Working.Store.RunAtLogon = Flag(View->GetCheck(kCtlRunAtLogon));
 }
 
 // ---- "IP Detection"
@@ -253,9 +255,9 @@ void COfflinePage::OnInitialise() {
 
 bool COfflinePage::KillActive() {
     const std::string text = Trimmed(View->GetText(kCtlOfflineIp));
-    // The address shown at opening (0.0.0.0 on a new installation) may stay as it is; anything
-    // typed must be a dotted quad, or the offline pass would publish 0.0.0.0.
-    if (ParseDottedQuad(text) == 0 && text != ShownText) return Refuse(kOfflineIpText, kCtlOfflineIp);
+    // Any address is accepted, 0.0.0.0 (the default) too; what reads as no address at all would
+    // have the offline pass publish 0.0.0.0 without the user asking for it.
+    if (ParseDottedQuad(text) == 0 && !IsDecimalDottedQuad(text)) return Refuse(kOfflineIpText, kCtlOfflineIp);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/MainWindow.h"
 #include "engine/IpText.h"
+#include "engine/UrlEscape.h"
 #include "ui/AccountDialog.h"
 #include "ui/MemoryDialogView.h"
 
@@ -338,7 +339,7 @@ std::vector<std::string> ListOptions(const CSettings& settings) {
         "RASOnly=" + std::to_string(s.RASOnly),
         "DetectionMethod=" + std::to_string(r.DetectionMethod),
         "ProvidedIP=" + IpToText(r.ProvidedIP),
-        "CustomURL=" + s.CustomURL,
+        "CustomURL=" + ShownUrl(s.CustomURL),
         "CustomURLPosition=" + std::to_string(s.CustomURLPosition),
         "UseProxy=" + std::to_string(r.UseProxy),
         "ProxyServer=" + r.ProxyServer,
@@ -350,7 +351,7 @@ std::vector<std::string> ListOptions(const CSettings& settings) {
         "NotifyIP=" + std::to_string(s.NotifyIP),
         "NotifyError=" + std::to_string(s.NotifyError),
         "UseGuard=" + std::to_string(s.UseGuard),
-        "GuardURL=" + s.GuardURL,
+        "GuardURL=" + ShownUrl(s.GuardURL),
         "NotifyGuard=" + std::to_string(s.NotifyGuard),
     };
 }

@@ -4,12 +4,17 @@
 // commands that change something refuse while one holds the lock.
 #include "app/posix/SetupMain.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "app/AccountsFile.h"
 #include "app/DataFolder.h"
 #include "app/SettingsStore.h"
+#include "app/posix/PasswordInput.h"
 #include "engine/EngineState.h"
 #include "platform/SingleInstance.h"
 #include "ui/OptionsServices.h"
@@ -22,6 +27,23 @@ const char* const kNativeLockName = "ulmeta";
 void Print(const CSetupOutcome& outcome) {
     for (const std::string& line : outcome.Output) std::printf("%s\n", line.c_str());
     for (const std::string& line : outcome.Errors) std::fprintf(stderr, "ulmeta: %s\n", line.c_str());
+}
+
+// "password=-" in "account add|edit" stands for a password read from standard input, so that it
+// need not be on the command line. False (the reason told) when it could not be read.
+bool TakePasswordFromInput(std::vector<std::string>& fields) {
+    if (fields.empty() || (fields[0] != "add" && fields[0] != "edit")) return true;
+    const char* const marker = "password=-";
+    if (std::find(fields.begin(), fields.end(), marker) == fields.end()) return true;
+    std::string password;
+    std::string error;
+    if (!ReadPasswordFromInput(password, error)) {
+        std::fprintf(stderr, "ulmeta: %s\n", error.c_str());
+        return false;
+    }
+    for (std::string& field : fields)
+        if (field == marker) field = "password=" + password;
+    return true;
 }
 
 }  // namespace
@@ -60,7 +82,9 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
 
     CSetupOutcome outcome;
     if (command == "account") {
-        outcome = RunAccountCommand(rest, state.ServiceTable, accounts);
+        std::vector<std::string> fields = rest;
+        if (!TakePasswordFromInput(fields)) return 1;
+        outcome = RunAccountCommand(fields, state.ServiceTable, accounts);
     } else if (command == "option") {
         outcome = RunOptionCommand(rest, settings, services);
     } else if (command == "options") {
@@ -77,7 +101,17 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
     if (outcome.Changed) {
         // A setup counts as the first run's options: a later quick run is not held back.
         if (command == "option") settings.Record.FirstRun = 0;
-        if (!file.SaveSettings(settings, accounts)) {
+        // The options and the accounts file are replaced one after the other: a signal meanwhile
+        // waits until both are, so that a stopped command leaves the old setup or the new one.
+        sigset_t stopSignals;
+        sigset_t previous;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        const bool saved = file.SaveSettings(settings, accounts);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (!saved) {
             std::fprintf(stderr, "ulmeta: cannot write %s\n", file.SavePath().c_str());
             return 1;
         }

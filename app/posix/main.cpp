@@ -1,6 +1,7 @@
 // app/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
 // Windows program, without windows. The main thread is the UI thread: it waits for the next timer,
-// a worker message or SIGINT/SIGTERM in one sigtimedwait, so it never wakes between timers.
+// a worker message or SIGINT/SIGTERM in one sigtimedwait, so it never wakes between timers. The
+// setup commands and "export" run before that, with the default reaction to those signals.
 #include <pthread.h>
 #include <signal.h>
 
@@ -21,6 +22,8 @@
 
 namespace {
 
+// A command line the program does not understand.
+constexpr int kExitUsage = 2;
 // Wakes the main thread after a worker post; blocked everywhere and only ever waited for.
 constexpr int kWakeSignal = SIGUSR1;
 // The per-user lock file: "ulmeta.lock" in the user's runtime folder.
@@ -52,17 +55,44 @@ int WaitForSignal(const sigset_t& set, int64_t waitMs) {
     }
 }
 
+std::string Joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
 int Run(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // "export" and the setup commands end at once on SIGINT or SIGTERM, as any command does: their
+    // saves replace the files in one step, so nothing is left half-written. A mask inherited from
+    // the caller must not hold the signals back.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+    const int setupStatus = RunSetupCommand(arguments);
+    if (setupStatus >= 0) return setupStatus;
+    switch (ReadNativeRequest(arguments)) {
+    case ENativeRequest::kHelp:
+        std::fputs(NativeUsage().c_str(), stdout);
+        return 0;
+    case ENativeRequest::kUnknown:
+        // Not a word to start checking the network for (a typo, a newer version's command).
+        std::fprintf(stderr, "ulmeta: unknown command \"%s\"\n", Joined(arguments).c_str());
+        std::fputs(NativeUsage().c_str(), stderr);
+        return kExitUsage;
+    case ENativeRequest::kExport:
+        // It only reads the accounts file: no lock, no window logic, no pass.
+        return RunNativeExport();
+    case ENativeRequest::kRun:
+        break;
+    }
+    const CCommandLine flags = ReadCommandLine(arguments);
+
     // Before any thread exists, so every thread inherits the mask and only sigtimedwait sees them.
     const sigset_t signals = LoopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    // "export" only reads the accounts file: no lock, no window logic, no pass.
-    if (arguments.size() == 1 && arguments[0] == "export") return RunNativeExport();
-    const int setupStatus = RunSetupCommand(arguments);
-    if (setupStatus >= 0) return setupStatus;
-    const CCommandLine flags = ReadCommandLine(arguments);
 
     plat::CInstanceLock instanceLock;
     if (!instanceLock.Acquire(kNativeLockName)) {

@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "app/win32/MainDialog.h"
 #include "app/win32/TrayIcon.h"
+#include "platform/LogonStart.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 #include "ui/OptionsServices.h"
@@ -34,6 +35,9 @@ int Run(HINSTANCE instance, const char* commandLine) {
     InitCommonControlsEx(&controls);
 
     CProgramBase base;
+    // The user's Run value follows "RunAtLogon" and this exe's path from the first load on.
+    const std::unique_ptr<plat::ILogonStart> logonStart = plat::CreateSystemLogonStart();
+    base.Services.UseLogonStart(logonStart.get(), plat::RunningProgramPath());
     CMainDialog dialog(instance, [&base](const std::string& line) { base.Log.WriteLog(line); });
     if (!dialog.Create()) return kExitNotDone;
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);

@@ -87,7 +87,11 @@ bool PathExists(const std::string& path) {
 }
 
 bool WriteFileDurably(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Always a new file: a stale one left by an interrupted save keeps its mode and owner when
+    // truncated (and a link there would be followed), so it goes first, and O_EXCL refuses
+    // whatever takes its place meanwhile.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     ok = ::fsync(fd) == 0 && ok;

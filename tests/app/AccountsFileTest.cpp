@@ -2,6 +2,10 @@
 // damaged and hostile files, the safe save and the keeping aside of unreadable files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -139,8 +143,8 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     // IPv6 values are only read: a save leaves them as they were.
     const std::vector<std::string> readOrder = {"SMTPServer", "Email", "NotifyIP", "NotifyError",
                                                 "UseGuard", "NotifyGuard", "GuardURL", "CustomURL",
-                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "DetectIPv6",
-                                                "IPv6URL", "PID"};
+                                                "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon",
+                                                "DetectIPv6", "IPv6URL", "PID"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
     writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 3);
@@ -480,6 +484,31 @@ TEST_F(AccountsFileFixture, SaveInterruptedBeforeTheReplaceKeepsTheOldFileWhole)
     ASSERT_EQ(2u, accounts.size());
     ExpectSameStored(SampleAccount("2"), accounts[1]);
     EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
+}
+
+// What an interrupted save left behind lends nothing to the next one, and an account's last reply
+// (however long the provider made it) is never part of the file.
+TEST_F(AccountsFileFixture, SaveAfterAnInterruptedOneWritesOnlyTheRecordsOwnerOnly) {
+    ASSERT_TRUE(WriteBytes(DatPath() + ".tmp", std::string(4096, 'S')));
+#ifndef _WIN32
+    ASSERT_EQ(0, ::chmod((DatPath() + ".tmp").c_str(), 0666));
+#endif
+    CAccount account = SampleAccount("1");
+    account.KeepReply("HTTP/1.0 200 OK\r\n\r\n" + std::string(3u * 1024u * 1024u, 'Q'));
+    Accounts = {account};
+    ASSERT_TRUE(File.SaveSettings(Settings, Accounts));
+
+    const std::string saved = ReadBytes(DatPath());
+    EXPECT_EQ(16u + 416u + 832u, saved.size());
+    EXPECT_TRUE(saved == EncodeAccountsFile(Settings.Record, Accounts));
+    EXPECT_EQ(std::string::npos, saved.find("QQQQ"));
+    EXPECT_EQ(std::string::npos, saved.find("HTTP/1.0"));
+    EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
+#ifndef _WIN32
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(DatPath().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777u) << std::oct << (st.st_mode & 07777u);
+#endif
 }
 
 TEST_F(AccountsFileFixture, SaveIntoAFolderThatCannotHoldItFailsWithoutDamage) {

@@ -73,3 +73,47 @@ TEST(CommandLine, ChoosesTheFirstArgumentNotStartingWithSlashOrDash) {
     EXPECT_EQ("Quick", ChooseArgument({"/a", "Quick", "delay=3"}));
     EXPECT_EQ("", ChooseArgument({"", "quick"}));  // an empty quoted argument is the argument
 }
+
+// The native program starts its checking only for words it knows; a typo or a newer version's
+// command is refused, and so is a second word, which the Windows reading would drop unread.
+TEST(CommandLine, NativeRequestsRefuseUnknownWords) {
+    const struct {
+        std::vector<std::string> Arguments;
+        ENativeRequest Request;
+    } cases[] = {
+        {{}, ENativeRequest::kRun},
+        {{"quick"}, ENativeRequest::kRun},
+        {{"QuickOff"}, ENativeRequest::kRun},
+        {{"delay=30"}, ENativeRequest::kRun},
+        {{"quickdelay=5"}, ENativeRequest::kRun},
+        {{"export"}, ENativeRequest::kExport},
+        {{"--help"}, ENativeRequest::kHelp},
+        {{"-h"}, ENativeRequest::kHelp},
+        {{"providers"}, ENativeRequest::kUnknown},
+        {{"qiuck"}, ENativeRequest::kUnknown},
+        {{"delay"}, ENativeRequest::kUnknown},
+        {{"Export"}, ENativeRequest::kUnknown},
+        {{""}, ENativeRequest::kUnknown},
+        {{"--version"}, ENativeRequest::kUnknown},
+        {{"-quick"}, ENativeRequest::kUnknown},
+        {{"/quick"}, ENativeRequest::kUnknown},
+        {{"help"}, ENativeRequest::kUnknown},
+        {{"quick", "delay=5"}, ENativeRequest::kUnknown},
+        {{"quick", "--help"}, ENativeRequest::kUnknown},
+        {{"export", "now"}, ENativeRequest::kUnknown},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.Arguments) line += "[" + a + "]";
+        EXPECT_EQ(static_cast<int>(c.Request), static_cast<int>(ReadNativeRequest(c.Arguments))) << line;
+    }
+}
+
+TEST(CommandLine, NativeUsageNamesEveryCommand) {
+    const std::string usage = NativeUsage();
+    ASSERT_EQ(0u, usage.find("usage: ulmeta "));
+    ASSERT_EQ('\n', usage.back());
+    for (const char* word : {"quick", "quickoff", "delay=", "export", "account list", "add FIELD=VALUE",
+                             "edit ROW", "delete ROW", "options", "option NAME=VALUE", "test-mail", "--help"})
+        EXPECT_NE(std::string::npos, usage.find(word)) << word;
+}

@@ -156,4 +156,28 @@ TEST(HoldRestart, BackOffValueReadsWhatItCanAndWritesOnlyRunningOnes) {
     EXPECT_EQ("", backend.Values["ProviderBackOff"]);
 }
 
+TEST(HoldRestart, BackOffValueTooLongForTheStoreKeepsWholeEntriesOnly) {
+    // Twenty providers in trouble at once (a proxy that answers 503 to everything) need 270
+    // characters; the store keeps 254. A cut entry would read back as another time ("19:50000").
+    std::map<int32_t, int64_t> running;
+    for (int32_t id = 1; id <= 20; ++id) running[id] = 5000000000LL + id;
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    store.WriteBackOffs(running, 1000);
+    const std::string written = backend.Values["ProviderBackOff"];
+    EXPECT_LE(written.size(), plat::kSettingsValueCapacity);
+    const std::map<int32_t, int64_t> again = store.ReadBackOffs();
+    for (const auto& entry : again) {
+        const auto source = running.find(entry.first);
+        ASSERT_NE(running.end(), source) << entry.first << " in " << written;
+        EXPECT_EQ(source->second, entry.second) << "entry " << entry.first << " was cut: " << written;
+    }
+    // As many whole entries as fit are kept, the first ids first.
+    EXPECT_EQ(18u, again.size()) << written;
+    EXPECT_EQ(1u, again.count(1));
+    EXPECT_EQ(1u, again.count(18));
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(',', written.back()) << "no empty entry at the end";
+}
+
 }  // namespace

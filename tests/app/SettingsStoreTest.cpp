@@ -102,6 +102,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     values.CustomURLPosition = 3;
     values.RASOnly = 15;
     values.UseHTTPS = 1;
+    values.RunAtLogon = 16;
     store.WriteStoreValues(values, 99);
 
     // What is stored, by the value's name.
@@ -118,6 +119,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
         {"CustomURLPosition", "3"},
         {"RASOnly", "15"},
         {"UseHTTPS", "1"},
+        {"RunAtLogon", "16"},
     };
     size_t nextWrite = 0;
     for (const auto& [name, text] : stored) {
@@ -143,6 +145,7 @@ TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     EXPECT_EQ(3, back.CustomURLPosition);
     EXPECT_EQ(15, back.RASOnly);
     EXPECT_EQ(1, back.UseHTTPS);
+    EXPECT_EQ(16, back.RunAtLogon);
 }
 
 }  // namespace

@@ -155,7 +155,11 @@ drv menu-wait || die "no tray menu during the pass: $(why)"
 shot 5-tray-menu-during-pass
 # "Details", "Copy IP Address", the separator skipped, "Exit": three steps down.
 drv menu-choose 3 || die "tray menu during the pass: $(why)"
-sleep 1
+# A choice is handled before anything posted after it: once the tray's next menu is open, a greyed
+# Exit that ran would have shown its box, changed the pass or closed the window.
+drv tray WM_RBUTTONUP || die "tray post failed"
+drv menu-wait || die "no tray menu after the greyed Exit: $(why)"
+drv menu-cancel || die "tray menu: $(why)"
 [ -z "$(drv dialogs)" ] || { drv dismiss-dialogs; die "the greyed Exit still ran"; }
 drv caption $UPDATE >"$OUT/tray-exit-caption.txt" || die "the window is gone after the tray's Exit"
 [ "$(cat "$OUT/tray-exit-caption.txt")" = Cancel ] || die "the greyed Exit changed the pass: $(cat "$OUT/tray-exit-caption.txt")"
@@ -176,10 +180,10 @@ drv menu-wait || die "no pop-up without a selection: $(why)"
 drv selected >"$OUT/selected-none.txt"
 shot 6-popup-no-selection
 drv menu-choose 1 || die "pop-up: $(why)"
-sleep 1
-[ "$(account_asks)" = "$ASKS" ] && [ -z "$(drv dialogs)" ] || die "the greyed Edit Account ran"
 drv list-click 0 r || die "right click on a row: $(why)"
 drv menu-wait || die "no pop-up on a row: $(why)"
+# The click was posted after the greyed choice, so that choice has been handled by now.
+[ "$(account_asks)" = "$ASKS" ] && [ -z "$(drv dialogs)" ] || { drv menu-cancel; die "the greyed Edit Account ran"; }
 drv selected >"$OUT/selected-row.txt"
 shot 6-popup-on-a-row
 drv menu-choose 1 || die "pop-up: $(why)"

@@ -88,7 +88,7 @@ drv find 120000 || die "no main window: $(why) $(tail -n 5 "$OUT/ulmeta.out")"
 drv dlg-wait $OPTIONS 30000 || die "no Options sheet on the first start: $(why)"
 [ "$(drv dlg-get $OPTIONS $GEN_INTERVAL | tr -d '\r')" = 10 ] || die "General page: interval not 10"
 # The General page's check boxes carry their tips.
-[ "$(drv dlg-tips $OPTIONS | tr -d '\r')" = 4 ] || die "General page tips: $(drv dlg-tips $OPTIONS)"
+[ "$(drv dlg-tips $OPTIONS | tr -d '\r')" = 5 ] || die "General page tips: $(drv dlg-tips $OPTIONS)"
 shot page-1-general
 for page in 1 2 3 4 5; do
   drv dlg-tab $OPTIONS $page || die "tab $page: $(why)"
@@ -186,13 +186,16 @@ wait_for 20 'python3 "$HELPER" dump-accounts Ulmeta.dat 2>/dev/null | grep -c "\
 # 8. The pop-up's "Delete Account" asks first; No keeps the account, Yes removes it at once.
 for answer in 7 6; do  # IDNO, then IDYES
   drv list-click 0 r || die "right click: $(why)"
+  drv menu-wait || die "no pop-up: $(why)"
+  # The pop-up opens only once the handler of the last answer has returned: No's save, had it
+  # made one, is in the file by now.
+  [ $answer = 6 ] && cp Ulmeta.dat "$OUT/after-no.dat"
   drv menu-choose 3 || die "pop-up: $(why)"
   drv dlg-text "Orvex's Ulmeta" 20000 | tr -d '\r' >"$OUT/question.txt" || die "no question: $(why)"
   grep -qxF "Are you sure you want to remove this account?" "$OUT/question.txt" || die "question: $(cat "$OUT/question.txt")"
   [ $answer = 7 ] && shot question-delete
   drv dlg-click "Orvex's Ulmeta" $answer || die "answer: $(why)"
   drv dlg-gone "Orvex's Ulmeta" 10000 || die "the question stays: $(why)"
-  [ $answer = 7 ] && { sleep 1; cp Ulmeta.dat "$OUT/after-no.dat"; }
 done
 wait_for 20 '[ "$(python3 "$HELPER" dump-accounts Ulmeta.dat | grep -c "\"Host\"")" = 0 ]' ||
   die "Ulmeta.dat still holds the account after Yes"

@@ -113,8 +113,8 @@ wait_for 10 '! drv dialog-text "$WINDOW" $TEXT 200 >/dev/null' || die "the big w
 # 2. Export Accounts: the recorder gets the file; without an editor the two boxes come in order.
 drv command $EXPORT || die "command: $(why)"
 wait_for 20 '[ -s "$WINDIR/system32/opened-files.txt" ]' || die "the editor was not started"
-sleep 1  # a second call would show now
-cat "$WINDIR"/system32/opened-files.txt "$WINDIR"/opened-files.txt 2>/dev/null | tr -d '\r' >"$OUT/editor-calls.txt"
+editor_calls() { cat "$WINDIR"/system32/opened-files.txt "$WINDIR"/opened-files.txt 2>/dev/null | tr -d '\r'; }
+editor_calls >"$OUT/editor-calls.txt"
 FILE=$(winepath -u "$(head -n 1 "$OUT/editor-calls.txt" | sed 's/^"//; s/"$//')" 2>/dev/null)
 cp "$FILE" "$OUT/export.bytes" 2>/dev/null || die "the editor's file '$FILE' is not there"
 echo "$FILE" >"$OUT/export.path"
@@ -123,6 +123,18 @@ rm -f "$WINDIR/notepad.exe" "$WINDIR/system32/notepad.exe"
 drv command $EXPORT || die "command: $(why)"
 answer_box 2-export-no-editor 1
 answer_box 2-export-error 1
+# The first Export's handler returned before this one ran, so every editor it started exists by
+# now; once none of them runs any more, each has written its line and a second call would show.
+recorders_running() {
+  local pid own
+  own=$(readlink /proc/self/ns/net)
+  for pid in $(pgrep -if 'notepad\.exe'); do
+    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" = "$own" ] && return 0
+  done
+  return 1
+}
+wait_for 30 '! recorders_running' || die "an editor started by Export did not end"
+editor_calls >"$OUT/editor-calls.txt"
 
 # 3. Check for Upgrade: YES (Yes opens the browser), NO, and a page without the markers.
 printf '%s\n' '/checkupgrade.asp 200 <html><!-- UPGRADE=YES --> <!-- UPGRADEINFO = Ulmeta 9.9 is out.\nIt checks faster. --></html>' >"$REPLIES"
@@ -160,7 +172,12 @@ grep -qF "$("$E2E_PY" -c 'import sys; sys.path.insert(0, sys.argv[1]); import ul
 [ "$(tr -d '\r' <"$OUT/1-no-selection")" = $'icon\nOK\nSelect an account from the list and try again.' ] ||
   e2e_fail "no selection: $(cat "$OUT/1-no-selection")"
 BIG_MS=$(cat "$OUT/big-ms.txt")
-[ "$BIG_MS" -lt 6000 ] || e2e_fail "the window for a 32 MB reply took $BIG_MS ms"
+# The window opens at once because it holds only the reply's head (its time is a figure, not a
+# check: a loaded machine makes any time): a bounded text, and the note says how much is left out.
+[ "$(stat -c %s "$OUT/text-big.txt")" -le $(( 2 * 256 * 1024 + 1024 )) ] ||
+  e2e_fail "the window for a 32 MB reply holds $(stat -c %s "$OUT/text-big.txt") bytes"
+LEFT_OUT=$(tail -n 1 "$OUT/text-big.txt" | tr -d '\r' | sed -n 's/^(The reply goes on for \([0-9]*\) more bytes, not shown here\.)$/\1/p')
+[ "${LEFT_OUT:-0}" -ge $(( 32 * 1024 * 1024 - 256 * 1024 )) ] || e2e_fail "big reply note: $(tail -c 200 "$OUT/text-big.txt")"
 head -c 16 "$OUT/text-big.txt" | grep -q "HTTP/1.0 200 OK" || e2e_fail "big reply head: $(head -c 100 "$OUT/text-big.txt")"
 tail -n 1 "$OUT/text-big.txt" | tr -d '\r' | grep -qE '^\(The reply goes on for [0-9]+ more bytes, not shown here\.\)$' ||
   e2e_fail "big reply end: $(tail -c 200 "$OUT/text-big.txt")"

@@ -82,3 +82,31 @@ TEST(TextBetween, Cases) {
     for (const auto& c : cases)
         EXPECT_EQ(c.result, TextBetween(c.text, c.start, c.end)) << c.text << " / " << c.start << " / " << c.end;
 }
+
+TEST(IsDecimalDottedQuad, OnlyFourFieldsOfDigitsBelow256) {
+    const struct {
+        std::string text;
+        bool strict;
+    } cases[] = {
+        {"0.0.0.0", true},
+        {" 0.0.0.0\t", true},
+        {"000.00.0.000", true},
+        {"255.255.255.255", true},
+        {"10.0.0.1", true},
+        {"256.0.0.0", false},
+        {"0.0.0.0000", false},
+        {"0.0.0", false},
+        {"0.0.0.0.", false},
+        {"0.0.0.0.0", false},
+        {"0..0.0", false},
+        {"...", false},
+        {"a.b.c.d", false},
+        {"0.0.0.0x", false},
+        {"0. 0.0.0", false},
+        {"+0.0.0.0", false},
+        {"-0.0.0.0", false},
+        {"", false},
+        {std::string("0.0\0.0.0", 8), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.strict, IsDecimalDottedQuad(c.text)) << "'" << c.text << "'";
+}

@@ -9,6 +9,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/MisbehavingServer.h"
+#include "support/RoutedSockets.h"
 #include "support/TestSocket.h"
 
 namespace {
@@ -59,6 +60,42 @@ TEST(PageFetch, CredentialsLeaveTheUrlForTheAuthorizationLine) {
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("GET /nic/update?x=1 HTTP/1.0", CFakeProvider::RequestLine(requests[0]));
     EXPECT_EQ("Authorization: Basic dXNAZXI6cDp3", CFakeProvider::HeaderLine(requests[0], "Authorization"));
+}
+
+// RequestHost names the host FetchPage really connects to and names in "Host:", the user part
+// taken out the way FetchPage takes it out.
+TEST(PageFetch, RequestHostIsWhereTheFetchGoes) {
+    const struct {
+        const char* Url;
+        const char* Host;
+    } cases[] = {
+        {"http://u:p@members.example.net/x?ip=1", "members.example.net"},
+        {"http://members.example.net/x?mail=bob@evil.example", "members.example.net"},
+        {"http://members.example.net/u/bob@evil.example/p", "evil.example"},
+        {"http://members.example.net:p%20w@evil.example/x", "evil.example"},
+        {"http://members.example.net:8080/x", "members.example.net"},
+        {"https://u:p@members.example.net/x", "members.example.net"},
+        {"http://members.example.net.evil.example/x", "members.example.net.evil.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url);
+        EXPECT_EQ(c.Host, RequestHost(c.Url));
+        if (IsHttpsUrl(c.Url)) continue;
+        CFakeProvider provider;
+        provider.AnswerOthers("HTTP/1.0 200 OK\r\n\r\nok");
+        CRoutedSockets sockets;
+        sockets.RouteOthers(provider.Port());
+        CFetchSettings settings;
+        settings.Sockets = &sockets;
+        std::string reply;
+        ASSERT_EQ(kFetchOk, FetchPage(settings, c.Url, reply, kPatientTimeoutMs));
+        ASSERT_EQ(1u, sockets.Lookups().size());
+        EXPECT_EQ(c.Host, sockets.Lookups()[0]);
+        const std::vector<std::string> requests = provider.Requests();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ(0u, CFakeProvider::HeaderLine(requests[0], "Host").rfind(std::string("Host: ") + c.Host, 0));
+    }
+    EXPECT_EQ("", RequestHost(""));
 }
 
 TEST(PageFetch, ProxySettingsSendTheRequestThroughTheProxy) {

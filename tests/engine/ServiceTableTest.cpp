@@ -114,6 +114,28 @@ TEST(ServiceTable, WorkedExampleOfRowTwo) {
     EXPECT_EQ(std::string::npos, (parts.Host + parts.Path).find("my")) << "credentials must leave the request line";
 }
 
+TEST(ServiceTable, EveryRowsUpdateHostIsTheFixedHostOfItsTemplate) {
+    for (const CServiceDef& row : BuildServiceTable()) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TemplateHost(row.UrlTemplate), row.UpdateHost);
+        if (row.Id < 1 || row.Id > 11) continue;
+        // The eleven fixed rows: a plain host name, right after the user part (or "http://")...
+        ASSERT_FALSE(row.UpdateHost.empty());
+        EXPECT_EQ(std::string::npos, row.UpdateHost.find_first_of("%@:/?# ")) << row.UpdateHost;
+        const size_t at = row.UrlTemplate.find('@');
+        const size_t start = at != std::string::npos ? at + 1 : std::string("http://").size();
+        EXPECT_EQ(row.UpdateHost + "/", row.UrlTemplate.substr(start, row.UpdateHost.size() + 1)) << row.UrlTemplate;
+        // ...under the provider's own domain, the site of its home page.
+        std::string site = row.HomePage.substr(row.HomePage.find("://") + 3);
+        if (site.rfind("www.", 0) == 0) site.erase(0, 4);
+        site = site.substr(0, site.find('/'));
+        const bool under = row.UpdateHost == site ||
+                           (row.UpdateHost.size() > site.size() &&
+                            row.UpdateHost.compare(row.UpdateHost.size() - site.size() - 1, std::string::npos, "." + site) == 0);
+        EXPECT_TRUE(under) << row.UpdateHost << " / " << row.HomePage;
+    }
+}
+
 TEST(ServiceTable, FindServiceFallsBackToTheLastRow) {
     const CServiceTable table = BuildServiceTable();
     const CServiceDef eyep = FindService(table, 4);
@@ -208,10 +230,19 @@ TEST(ServiceDef, ExpandTemplateOrderRules) {
         std::string url;
     } cases[] = {
         {"http://plain.example/x?a=b", "u", "p", "h", 0, "http://plain.example/x?a=b"},
-        {"%UID%:%PASS%|%NEUID%:%NEPASS%", "a b:c", "p@ss", "h", 0, "a+b%3Ac:p%40ss|a b:c:p@ss"},
-        // A user name "%IP%" inserted unescaped by %NEUID% is then replaced by the address...
-        {"u=%NEUID%", "%IP%", "p", "h", 0, "u=1.2.3.4"},
-        // ...but escaped by %UID% it no longer reads as a placeholder.
+        // %UID% and %PASS% are form-escaped; the as-typed forms keep everything but the characters
+        // that would change the URL's structure around them.
+        {"%UID%:%PASS%|%NEUID%:%NEPASS%", "a b:c", "p@ss", "h", 0, "a+b%3Ac:p%40ss|a%20b:c:p%40ss"},
+        {"u=%NEUID%&p=%NEPASS%&h=%HOST%", "a.b-c_d", "x!$&'()*+,;=:~", "h.example", 0,
+         "u=a.b-c_d&p=x!$&'()*+,;=:~&h=h.example"},
+        {"/%NEUID%/%NEPASS%/%HOST%/", "u/..", "p?q#r", "h@evil.example", 0, "/u%2F../p%3Fq%23r/h%40evil.example/"},
+        // Behind the query's "?", "@", "/" and "?" are data: an e-mail address goes as typed.
+        {"/p/%NEUID%?m=%NEUID%&k=%NEPASS%&h=%HOST%", "bob@example.com", "a/b?c#d e", "h", 0,
+         "/p/bob%40example.com?m=bob@example.com&k=a/b?c%23d%20e&h=h"},
+        {"http://%UID%:%PASS%@x.example/%NEUID%?q=%NEUID%", "a?b", "p?w", "h", 0,
+         "http://a%3Fb:p%3Fw@x.example/a%3Fb?q=a?b"},
+        // A user name "%IP%" reaches neither form as a placeholder: its "%" is escaped in both.
+        {"u=%NEUID%", "%IP%", "p", "h", 0, "u=%25IP%25"},
         {"u=%UID%", "%IP%", "p", "h", 0, "u=%25IP%25"},
         // %HOST% is replaced before %HOSTEND% and never inside it.
         {"%HOST%%HOSTEND%|%OSTEND%", "u", "p", "box", 0, "box.zone.example|zone.example"},
@@ -222,12 +253,11 @@ TEST(ServiceDef, ExpandTemplateOrderRules) {
         {"%HOST%[%HOSTEND%][%OSTEND%]", "u", "p", "box", 7, "box[][]"},
         {"%HOST%[%HOSTEND%][%OSTEND%]", "u", "p", "box", -1, "box[][]"},
         {"%IP%/%IP%/%IP%", "u", "p", "h", 0, "1.2.3.4/1.2.3.4/1.2.3.4"},
-        // A value holding its own placeholder is inserted once, not expanded forever.
-        {"%NEUID%", "%NEUID%", "p", "h", 0, "%NEUID%"},
-        {"%HOST%", "u", "p", "%HOST%", 0, "%HOST%"},
-        // A host typed as "%HOSTEND%" is seen by the later step.
-        {"%HOST%", "u", "p", "%HOSTEND%", 0, ".zone.example"},
-        {"%NEPASS%", "u", "%IP%", "h", 0, "1.2.3.4"},
+        // A value holding a placeholder is inserted once, escaped, and never expanded again.
+        {"%NEUID%", "%NEUID%", "p", "h", 0, "%25NEUID%25"},
+        {"%HOST%", "u", "p", "%HOST%", 0, "%25HOST%25"},
+        {"%HOST%", "u", "p", "%HOSTEND%", 0, "%25HOSTEND%25"},
+        {"%NEPASS%", "u", "%IP%", "h", 0, "%25IP%25"},
         {"", "u", "p", "h", 0, ""},
     };
     for (const auto& c : cases) {

@@ -119,3 +119,79 @@ TEST(SplitUrl, JoinedAgainGivesTheUrlWithoutItsUserPart) {
         EXPECT_EQ(c.joined, "http://" + parts.Host + parts.Path) << c.url;
     }
 }
+
+TEST(EscapeUrlStructure, EscapesExactlyWhatChangesAUrlsStructureWhereTheValueLands) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool anywhere = b < 0x20 || b == 0x7F || c == '#' || c == '%' || c == ' ';
+        const bool beforeQuery = anywhere || c == '@' || c == '/' || c == '?';
+        const std::string one(1, c);
+        EXPECT_EQ(beforeQuery ? "%" + Hex2(b) : one, EscapeUrlStructure(one, false)) << b;
+        EXPECT_EQ(anywhere ? "%" + Hex2(b) : one, EscapeUrlStructure(one, true)) << b;
+    }
+    const struct {
+        const char* Value;
+        const char* BeforeQuery;
+        const char* InQuery;
+    } cases[] = {
+        {"joe", "joe", "joe"},
+        // Ordinary values stay as typed.
+        {"Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()", "Pa$$w0rd!&=+.-_~:;,*'()"},
+        {"bob@example.com", "bob%40example.com", "bob@example.com"},
+        {"a b", "a%20b", "a%20b"},
+        {"50%off", "50%25off", "50%25off"},
+        {"x\r\nHost: evil", "x%0D%0AHost:%20evil", "x%0D%0AHost:%20evil"},
+        {"../../admin?x#y", "..%2F..%2Fadmin%3Fx%23y", "../../admin?x%23y"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.BeforeQuery, EscapeUrlStructure(c.Value, false)) << c.Value;
+        EXPECT_EQ(c.InQuery, EscapeUrlStructure(c.Value, true)) << c.Value;
+    }
+}
+
+TEST(TemplateHost, IsTheHostOfTheAuthority) {
+    const struct {
+        const char* Url;
+        const char* Host;
+    } cases[] = {
+        {"http://%UID%:%PASS%@members.example.net/bin/u?ip=%IP%", "members.example.net"},
+        {"http://%UID%%2Edyn%2Enet:%PASS%@www.dyn.net/pr/u.cgi?ip=%IP%", "www.dyn.net"},
+        {"http://update.example.net/update.php/%NEUID%/%NEPASS%/%HOST%%HOSTEND%/%IP%/", "update.example.net"},
+        {"http://cgi.example.com/x.html?Email=%NEUID%&Key=%NEPASS%", "cgi.example.com"},
+        {"https://u:p@Secure.Example.org:8443/x", "Secure.Example.org"},
+        {"http://host.example", "host.example"},
+        {"http://host.example?a=b@c", "host.example"},
+        {"http://host.example#a@b", "host.example"},
+        {"host.example/x", "host.example"},
+        {"http://%HOST%/update", "%HOST%"},  // a placeholder names no fixed host
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Host, TemplateHost(c.Url)) << c.Url;
+}
+
+TEST(ShownUrl, MasksThePasswordHoweverTheUrlIsRead) {
+    const struct {
+        const char* Url;
+        const char* Shown;
+    } cases[] = {
+        {"http://user:secret@host.example/path?x=1", "http://user:***@host.example/path?x=1"},
+        {"https://user:secret@host.example:8443/", "https://user:***@host.example:8443/"},
+        {"http://us%40er:p%3Aw@host.example/", "http://us%40er:***@host.example/"},
+        {"http://user:secret@host.example", "http://user:***@host.example"},
+        // A password holding "@", "/", "?" or "#": none of it shows, however a reader splits it.
+        {"http://user:se@cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se/cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se?cret@host.example/", "http://user:***@host.example/"},
+        {"http://user:se#cret@host.example/", "http://user:***@host.example/"},
+        {"user:secret@host.example/x", "user:***@host.example/x"},
+        // Nothing to hide: no user part, a user name alone, an "@" in the query or the path.
+        {"http://host.example/path", "http://host.example/path"},
+        {"http://user@host.example/", "http://user@host.example/"},
+        {"http://host.example/x?mail=a:b@c.example", "http://host.example/x?mail=a:b@c.example"},
+        {"http://host.example:81/x?to=a@b", "http://host.example:81/x?to=a@b"},
+        {"http://host.example/a@b", "http://host.example/a@b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Shown, ShownUrl(c.Url)) << c.Url;
+}

@@ -67,4 +67,47 @@ TEST(UrlGuard, UnreachableSiteIsLoggedWithTheFetchErrorAndMailed) {
     EXPECT_EQ(plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", rig.Clock.Now()) + "\n" + message + "\n", calls[1].Body);
 }
 
+// A guarded address with credentials: they are sent, but no log line or mail shows the password;
+// and what the server put into its status line stays on the one log line.
+TEST(UrlGuard, NoPasswordInTheLogOrMailAndTheServersLineStaysOneLine) {
+    const struct {
+        const char* Name;
+        std::string Reply;
+        std::string Reported;
+    } cases[] = {
+        {"plain 500", "HTTP/1.0 500 Broken\r\n\r\n", "HTTP/1.0 500 BROKEN"},
+        {"a bare LF in the status line", "HTTP/1.0 503 Down\n12:00:00 AM:\tForged line\r\n\r\n",
+         "HTTP/1.0 503 DOWN 12:00:00 AM:\tFORGED LINE"},
+        {"a bare CR in the status line", "HTTP/1.0 404 Gone\rForged\r\n\r\n", "HTTP/1.0 404 GONE FORGED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CPassRig rig;
+        CFakeProvider site;
+        site.Answer("/home", c.Reply);
+        const std::string port = std::to_string(site.Port());
+        rig.Store().GuardURL = "http://guard%40user:s3cr%3Aet@127.0.0.1:" + port + "/home?q=1";
+        rig.Store().NotifyGuard = 1;
+        UrlGuardCheck(rig.Context);
+
+        // The credentials did reach the site.
+        const std::vector<std::string> requests = site.Requests();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ("Authorization: Basic Z3VhcmRAdXNlcjpzM2NyOmV0", CFakeProvider::HeaderLine(requests[0], "Authorization"));
+
+        const std::string shown = "http://guard%40user:***@127.0.0.1:" + port + "/home?q=1";
+        const std::string message = "Unable to access " + shown + " (). Web server reported: " + c.Reported + ".";
+        EXPECT_EQ(Lines{message}, rig.Host.LogLines());
+        const auto calls = rig.Host.Calls();
+        ASSERT_EQ(2u, calls.size());
+        EXPECT_EQ("URL Guard: Problem with " + shown, calls[1].Text);
+        EXPECT_EQ(plat::FormatLocalTime("%I:%M %p %Z on %d %B %Y", rig.Clock.Now()) + "\n" + message + "\n",
+                  calls[1].Body);
+        for (const auto& call : calls) {
+            EXPECT_EQ(std::string::npos, (call.Text + call.Body).find("s3cr")) << call.Text;
+            EXPECT_EQ(std::string::npos, (call.Text).find_first_of("\r\n")) << call.Text;
+        }
+    }
+}
+
 }  // namespace

@@ -244,12 +244,10 @@ TEST(HttpClient, ProxyDrippingItsTunnelAnswerIsCutOffAfterFourTimeOuts) {
     CMisbehavingServer proxy(EMisbehaviour::DripsHead, 0, 50);
     CProxiedClient proxied(proxy.Port(), kShortTimeoutMs);
     CHttpTextClient& client = proxied.Client;
-    const auto started = std::chrono::steady_clock::now();
     client.Get("https://secure.test/nic/update", "user", "pw");
-    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(-1, client.Status);
     EXPECT_EQ("Unable to recieve. (" + std::to_string(plat::TimeoutErrorNumber()) + ")", client.ErrorText);
-    EXPECT_LT(took, std::chrono::milliseconds(kBelowHoldTimeoutMs)) << "the proxy's answer was read past the deadline";
+    EXPECT_TRUE(proxy.ClientLeftWhileDripping()) << "the proxy's answer was read past the deadline";
     EXPECT_GT(proxy.BodyBytesSent(), 4u);
     EXPECT_EQ(0u, proxy.Received().find("CONNECT secure.test:443 HTTP/1.0\r\n")) << proxy.Received();
 }
@@ -263,6 +261,7 @@ TEST(HttpClient, DrippingServerIsCutOffAfterFourTimeOuts) {
     client.Get(server.Url("/"), "", "");
     EXPECT_EQ(-1, client.Status) << client.ReplyText.size() << " bytes";
     EXPECT_EQ("Unable to recieve. (" + std::to_string(plat::TimeoutErrorNumber()) + ")", client.ErrorText);
+    EXPECT_TRUE(server.ClientLeftWhileDripping()) << "the reply was read past the deadline";
     EXPECT_GT(server.BodyBytesSent(), 4u);
 }
 

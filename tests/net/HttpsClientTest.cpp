@@ -162,17 +162,33 @@ TEST_F(HttpsClient, RenegotiationIsRefused) {
 }
 
 TEST_F(HttpsClient, StalledHandshakeTimesOutWithoutSendingTheRequest) {
-    CRoutedSockets sockets;
+    // Routed sockets that keep, for every receive, the wait in force and how it ended. One thread.
+    class CReceiveLogSockets : public CRoutedSockets {
+    public:
+        bool SetReceiveTimeout(plat::SocketHandle s, uint32_t ms) override {
+            Wait = ms;
+            return CRoutedSockets::SetReceiveTimeout(s, ms);
+        }
+        int Receive(plat::SocketHandle s, char* buffer, int capacity) override {
+            const int n = CRoutedSockets::Receive(s, buffer, capacity);
+            const bool timedOut = n < 0 && plat::IsTimeoutError(CRoutedSockets::LastError());
+            Log.push_back(std::to_string(Wait) + (n < 0 ? (timedOut ? " timed out" : " failed") : " " + std::to_string(n)));
+            return n;
+        }
+        std::vector<std::string> Log;  // "400 timed out", "400 517", "400 0"
+
+    private:
+        uint32_t Wait = 0;
+    };
+    CReceiveLogSockets sockets;
     sockets.Route("secure.test", Server->Port("stall"));
     CHttpTextClient client(sockets);
     client.ReceiveTimeout = client.SendTimeout = kStallTimeoutMs;
-    const auto start = std::chrono::steady_clock::now();
     client.Get("https://secure.test/nic/update", "user", "pw");
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(-1, client.Status);
-    // One receive time-out ends it, long before the server would give up (10 s).
-    EXPECT_GE(took.count(), static_cast<long long>(kStallTimeoutMs) - 50);
-    EXPECT_LT(took.count(), 3 * static_cast<long long>(kStallTimeoutMs));
+    // One receive time-out ends it, long before the server would give up (10 s): a single wait
+    // of the client's time-out, ended by the time-out rather than by the server's close.
+    EXPECT_EQ(std::vector<std::string>{std::to_string(kStallTimeoutMs) + " timed out"}, sockets.Log);
     EXPECT_EQ("Secure connection timed out (TLS handshake).", client.ErrorMessage) << client.ErrorText;
     const CTlsConnectionRecord seen = NextConnection();
     EXPECT_FALSE(seen.Raw.empty()) << "the client hello went out";

@@ -2,6 +2,13 @@
 // aside, appending text.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/Files.h"
 #include "support/ScratchDir.h"
 
@@ -42,6 +49,63 @@ TEST(Files, ReplaceRenameAsideAndProbe) {
     EXPECT_FALSE(plat::PathExists(target));
     EXPECT_EQ(9u, ReadBytes(dir.Path() + "aside").size());
 }
+
+#ifndef _WIN32
+// What an interrupted save left under the temporary name never lends the new file its mode or
+// sends the bytes elsewhere: the file is made anew, readable by its owner only.
+TEST(Files, DurableWriteMakesANewOwnerOnlyFile) {
+    const struct {
+        const char* Name;
+        bool Link;      // a symbolic link to another file, else a plain file
+        mode_t Mode;    // of the stale file (or the link's target)
+    } cases[] = {
+        {"nothing there", false, 0},
+        {"a stale file readable by all", false, 0644},
+        {"a stale file writable by all", false, 0666},
+        {"a stale file without rights", false, 0},
+        {"a link to another file", true, 0644},
+    };
+    for (const auto& c : cases) {
+        CScratchDir dir;
+        const std::string temp = dir.Path() + "Ulmeta.dat.tmp";
+        const std::string elsewhere = dir.Path() + "elsewhere";
+        ASSERT_TRUE(WriteBytes(elsewhere, "other"));
+        ASSERT_EQ(0, ::chmod(elsewhere.c_str(), c.Mode)) << c.Name;
+        if (c.Link) {
+            ASSERT_EQ(0, ::symlink(elsewhere.c_str(), temp.c_str())) << c.Name;
+        } else if (std::string(c.Name) != "nothing there") {
+            ASSERT_EQ(0, ::rename(elsewhere.c_str(), temp.c_str())) << c.Name;
+            ASSERT_TRUE(WriteBytes(elsewhere, "other"));
+        }
+        ASSERT_TRUE(plat::WriteFileDurably(temp, "secret")) << c.Name;
+        struct stat st {};
+        ASSERT_EQ(0, ::lstat(temp.c_str(), &st)) << c.Name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.Name;
+        EXPECT_EQ(0600u, st.st_mode & 07777u) << c.Name << std::oct << ": mode " << (st.st_mode & 07777u);
+        EXPECT_EQ("secret", ReadBytes(temp)) << c.Name;
+        ::chmod(elsewhere.c_str(), 0600);
+        EXPECT_EQ("other", ReadBytes(elsewhere)) << c.Name;
+    }
+}
+#else
+// A file left hidden or read-only by someone under the temporary name is replaced by a plain new
+// one (writing over a hidden file with plain attributes is refused, which made every save fail).
+TEST(Files, DurableWriteMakesANewPlainFile) {
+    const DWORD attributes[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_READONLY,
+                                FILE_ATTRIBUTE_ARCHIVE};
+    for (const DWORD stale : attributes) {
+        CScratchDir dir;
+        const std::string temp = dir.Path() + "Ulmeta.dat.tmp";
+        ASSERT_TRUE(WriteBytes(temp, "stale"));
+        ASSERT_TRUE(SetFileAttributesA(temp.c_str(), stale)) << stale;
+        ASSERT_TRUE(plat::WriteFileDurably(temp, "secret")) << stale;
+        EXPECT_EQ("secret", ReadBytes(temp)) << stale;
+        const DWORD now = GetFileAttributesA(temp.c_str());
+        EXPECT_EQ(0u, now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY))
+            << stale << ": " << now;
+    }
+}
+#endif
 
 // Folders are made as far as they are missing; something else in the way fails and stays.
 TEST(Files, EnsureDirectoryMakesWhatIsMissing) {

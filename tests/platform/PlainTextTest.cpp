@@ -96,3 +96,19 @@ TEST(ReplaceAll, EveryOccurrenceLeftToRightNeverInsideWhatWasInserted) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.result, plat::ReplaceAll(c.text, c.what, c.with)) << c.text << " / " << c.what;
 }
+
+TEST(OneLine, EveryLineBreakBecomesABlank) {
+    const struct {
+        std::string Text, Line;
+    } cases[] = {
+        {"one line", "one line"},
+        {"a\r\nb", "a  b"},
+        {"bare\nLF", "bare LF"},
+        {"bare\rCR", "bare CR"},
+        {"\r\n\r\n", "    "},
+        {"tab\tstays", "tab\tstays"},
+        {std::string("nul\0kept", 8), std::string("nul\0kept", 8)},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Line, plat::OneLine(c.Text)) << c.Text;
+}

@@ -28,6 +28,12 @@ size_t CMisbehavingServer::BodyBytesSent() const {
     return BodySent;
 }
 
+bool CMisbehavingServer::ClientLeftWhileDripping() const {
+    std::unique_lock<std::mutex> lock(Mutex);
+    DripChanged.wait_for(lock, std::chrono::milliseconds(CServerLoop::kReadLimitMs + 5000), [this] { return DripEnded; });
+    return DripEnded && ClientLeft;
+}
+
 void CMisbehavingServer::Serve(CTestConnection& connection) {
     std::string request;
     connection.ReadUntil(request, "\r\n\r\n", CServerLoop::kReadLimitMs);
@@ -75,15 +81,25 @@ void CMisbehavingServer::Serve(CTestConnection& connection) {
             if (!connection.SendAll(first)) break;
             // Like every wait of these servers, the drip ends after the read limit, with a close.
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(CServerLoop::kReadLimitMs);
+            bool left = false;
             while (std::chrono::steady_clock::now() < giveUp) {
                 // The pause between bytes is the behaviour under test, not a synchronisation.
                 std::string discard;
                 const int n = connection.ReadSome(discard, DripIntervalMs);
-                if (n == 0 || n == -1 || connection.Stopping()) break;
-                if (!connection.SendAll("x", 1)) break;
+                if (connection.Stopping()) break;
+                if (n == 0 || n == -1 || !connection.SendAll("x", 1)) {
+                    left = true;  // a close, a reset or a failed send: the client hung up
+                    break;
+                }
                 std::lock_guard<std::mutex> lock(Mutex);
                 ++BodySent;
             }
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                DripEnded = true;
+                ClientLeft = left;
+            }
+            DripChanged.notify_all();
             break;
         }
     }

@@ -1,6 +1,7 @@
 // tests/support/MisbehavingServer.h — CMisbehavingServer: an HTTP peer on 127.0.0.1 that breaks
 // the rules in one chosen way, for every connection. Built and read by the test thread.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ public:
     std::string Received() const;
     // Body bytes sent so far (Drips and SendsBulk; DripsHead: the bytes after the status line).
     size_t BodyBytesSent() const;
+    // Drips and DripsHead: waits (at most the read limit and a little) until a drip has ended and
+    // tells whether the client went away while bytes were still coming, rather than the server
+    // giving up at its read limit or being stopped.
+    bool ClientLeftWhileDripping() const;
 
     // The reply ResetsAfterSending sends before its reset.
     static const char kResetReply[];
@@ -43,7 +48,10 @@ private:
     size_t BulkBytes;
     int DripIntervalMs;
     mutable std::mutex Mutex;
+    mutable std::condition_variable DripChanged;
     std::string Received_;   // guarded by Mutex
     size_t BodySent = 0;     // guarded by Mutex
+    bool DripEnded = false;  // guarded by Mutex
+    bool ClientLeft = false; // guarded by Mutex
     std::unique_ptr<CServerLoop> Loop;
 };

@@ -159,6 +159,24 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
         {"password too long", 1, "u", longPassword.c_str(), "h", kLongPasswordText, kCtlPassword},
         {"host too long", 1, "u", "pw", longName.c_str(), kLongHostNameText, kCtlHostName},
         {"everything given", 1, "u", "pw", "h", "", 0},
+        // A host name goes into the update URL: what would change the URL around it is no host name.
+        {"an @ in the host", 1, "u", "pw", "bob@example.com", kHostNameCharText, kCtlHostName},
+        {"a / in the host", 1, "u", "pw", "evil.example/x", kHostNameCharText, kCtlHostName},
+        {"a ? in the host", 1, "u", "pw", "h?x=1", kHostNameCharText, kCtlHostName},
+        {"a # in the host", 1, "u", "pw", "h#x", kHostNameCharText, kCtlHostName},
+        {"a % in the host", 1, "u", "pw", "h%40x", kHostNameCharText, kCtlHostName},
+        {"a blank inside the host", 1, "u", "pw", "my host", kHostNameCharText, kCtlHostName},
+        {"a line end inside the host", 1, "u", "pw", "h\r\nx", kHostNameCharText, kCtlHostName},
+        {"a tab inside the host", 1, "u", "pw", "h\tx", kHostNameCharText, kCtlHostName},
+        {"blanks around the host are trimmed", 1, "u", "pw", " box.example.org ", "", 0},
+        {"dots, dashes and a custom full name pass", 1, "u", "pw", "my-box.dyn.example.org", "", 0},
+        // Such a user name (an e-mail address) and password are sent escaped; only a host is refused.
+        {"an e-mail user name with a hostile password", 1, "bob@example.com", "a/b?c#d%e f", "h", "", 0},
+        {"an e-mail user name as host where the user name is the host", 0, "bob@example.com", "pw", "", "", 0},
+        // Sent as Basic credentials, a ":" in the user name would end it early; as typed in a query it
+        // is carried.
+        {"a : in a user name sent as credentials", 1, "a:b", "pw", "h", kUserNameColonText, kCtlUserName},
+        {"a : in the user name before a blank password", 1, "a:b", "", "h", kUserNameColonText, kCtlUserName},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -186,6 +204,30 @@ TEST(AccountDialog, OkChecksInOrderAndPutsTheFocusOnTheFieldAtFault) {
         EXPECT_EQ(before.Password, rig.Account.Password);
         EXPECT_EQ(before.HostName, rig.Account.HostName);
         EXPECT_EQ(before.ServiceId, rig.Account.ServiceId);
+    }
+}
+
+TEST(AccountDialog, AColonInTheUserNameIsRefusedOnlyWhereItGoesIntoCredentials) {
+    const CServiceTable table = BuildServiceTable();
+    for (size_t row = 0; row < table.size(); ++row) {
+        SCOPED_TRACE(table[row].Name);
+        CDialogRig rig;
+        CAccountDialog dialog(rig.View, rig.Table, rig.Account, kEditAccountCaption);
+        dialog.Initialise();
+        rig.View.SelectListItem(kCtlService, static_cast<int>(row));
+        dialog.OnServiceChanged(static_cast<int>(row));
+        rig.View.SetText(kCtlUserName, "me:you");
+        dialog.OnUserNameChanged();
+        rig.View.SetText(kCtlPassword, "pw");
+        if (table[row].OwnHostName) rig.View.SetText(kCtlHostName, "box");
+        const bool credentials = table[row].UrlTemplate.find("%UID%") != std::string::npos;
+        EXPECT_EQ(!credentials, dialog.OnOk());
+        if (credentials) {
+            ASSERT_EQ(1u, rig.View.Messages.size());
+            EXPECT_EQ(kUserNameColonText, rig.View.Messages[0].Text);
+        } else {
+            EXPECT_EQ("me:you", rig.Account.UserName);
+        }
     }
 }
 

@@ -87,6 +87,21 @@ TEST(LastResponseTexts, AVeryLongReplyIsShownUpToTheLimitWithANote) {
     }
 }
 
+// An account keeps only the head of a long reply and its length: the window shows the same text
+// and the same note as for the whole reply.
+TEST(LastResponseTexts, AKeptReplyShowsTheWholeReplysNote) {
+    const CServiceTable table = BuildServiceTable();
+    for (const size_t extra : {size_t{0}, size_t{1}, size_t{5u * 1024u * 1024u}}) {
+        const std::string reply = std::string(kShownReplyLimit, 'A') + std::string(extra, 'B');
+        CAccount kept = MakeAccount(1, "big", 0, "");
+        kept.KeepReply(reply);
+        EXPECT_EQ(LastResponseTexts(table, MakeAccount(1, "big", 0, reply)).Body, LastResponseTexts(table, kept).Body)
+            << extra;
+        const std::string note = "(The reply goes on for " + std::to_string(extra) + " more bytes, not shown here.)";
+        EXPECT_EQ(extra > 0, LastResponseTexts(table, kept).Body.find(note) != std::string::npos) << extra;
+    }
+}
+
 class LastResponseCommand : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -67,6 +67,9 @@ CSettings LiveSettings() {
 }
 
 struct CSheetRig {
+    CSheetRig() = default;
+    explicit CSheetRig(const CSettings& live) : Live(live) {}
+
     CFakeOptionsServices Services;
     CSettings Live = LiveSettings();
     COptionsSheet Sheet{Live, Services};
@@ -91,7 +94,7 @@ bool SameSettings(const CSettings& a, const CSettings& b) {
            a.Store.UseGuard == b.Store.UseGuard && a.Store.NotifyGuard == b.Store.NotifyGuard &&
            a.Store.GuardURL == b.Store.GuardURL && a.Store.CustomURL == b.Store.CustomURL &&
            a.Store.CustomURLPosition == b.Store.CustomURLPosition && a.Store.RASOnly == b.Store.RASOnly &&
-           a.Store.UseHTTPS == b.Store.UseHTTPS;
+           a.Store.UseHTTPS == b.Store.UseHTTPS && a.Store.RunAtLogon == b.Store.RunAtLogon;
 }
 
 }  // namespace
@@ -123,6 +126,7 @@ TEST(OptionsSheet, EveryPageShownAndUntouchedWritesBackWhatItShowed) {
     rig.Live.Record.OfflineIP = ParseDottedQuad("192.0.2.9");
     rig.Live.Store.UseHTTPS = 1;
     rig.Live.Store.NotifyGuard = 1;
+    rig.Live.Store.RunAtLogon = 1;
     COptionsSheet sheet(rig.Live, rig.Services);
     for (int i = 0; i < kPageCount; ++i) ASSERT_TRUE(sheet.SwitchPage(i - 1, i, rig.Views[i])) << i;
     ASSERT_TRUE(sheet.Ok(kPageGuard));
@@ -175,6 +179,33 @@ TEST(OptionsSheet, ChangesOnEveryPageReachTheResultOnlyThroughOk) {
     // The custom URL was never edited: it keeps its values.
     EXPECT_EQ("http://old.example/ip", r.Store.CustomURL);
     EXPECT_EQ(2, r.Store.CustomURLPosition);
+}
+
+// "Start Ulmeta when I log on to Windows" shows the stored "RunAtLogon" and OK stores the box as
+// the user left it; nothing else on the page moves with it.
+TEST(OptionsSheet, GeneralPageRunAtLogonBox) {
+    const struct {
+        int32_t Stored;
+        bool Click;  // the user toggles the box before OK
+        int32_t Expected;
+    } cases[] = {{0, false, 0}, {0, true, 1}, {1, false, 1}, {1, true, 0}};
+    for (const auto& c : cases) {
+        CSheetRig rig;
+        rig.Live.Store.RunAtLogon = c.Stored;
+        COptionsSheet sheet(rig.Live, rig.Services);
+        CMemoryDialogView general;
+        sheet.Page(kPageGeneral).Initialise(general);
+        const std::string label = "stored " + std::to_string(c.Stored) + (c.Click ? ", clicked" : "");
+        EXPECT_EQ(c.Stored != 0, general.GetCheck(kCtlRunAtLogon)) << label;
+        if (c.Click) general.SetCheck(kCtlRunAtLogon, !general.GetCheck(kCtlRunAtLogon));
+        // Before OK the working copy still holds the stored value.
+        EXPECT_EQ(c.Stored, sheet.Result().Store.RunAtLogon) << label;
+        ASSERT_TRUE(sheet.Ok(kPageGeneral)) << label;
+        EXPECT_EQ(c.Expected, sheet.Result().Store.RunAtLogon) << label;
+        CSettings want = rig.Live;
+        want.Store.RunAtLogon = c.Expected;
+        EXPECT_TRUE(SameSettings(want, sheet.Result())) << label;
+    }
 }
 
 TEST(OptionsSheet, GeneralPageIntervalRule) {
@@ -442,9 +473,21 @@ TEST(OptionsSheet, AddressFieldsRefuseWhatIsNotADottedQuad) {
         const char* Text;
         bool Accepted;
         const char* WantAddress;
+        const char* StoredOffline = "0.0.0.0";  // the offline address the page opens with
     };
     const CCase cases[] = {
         {"offline: shown value kept", kPageOffline, 0, "0.0.0.0", true, "0.0.0.0"},
+        {"offline: the default typed over another address", kPageOffline, 0, "0.0.0.0", true, "0.0.0.0", "192.0.2.9"},
+        {"offline: the default with blanks and leading zeros", kPageOffline, 0, " 00.0.000.0 ", true, "0.0.0.0",
+         "192.0.2.9"},
+        {"offline: another address typed over one", kPageOffline, 0, "198.51.100.1", true, "198.51.100.1",
+         "192.0.2.9"},
+        {"offline: dots without numbers", kPageOffline, 0, "...", false, "", "192.0.2.9"},
+        {"offline: letters in dotted form", kPageOffline, 0, "a.b.c.d", false, "", "192.0.2.9"},
+        {"offline: a zero field that is not a number", kPageOffline, 0, "0.0.0.x", false, "", "192.0.2.9"},
+        {"offline: zero with a field missing", kPageOffline, 0, "0.0.0", false, "", "192.0.2.9"},
+        {"offline: zero with a field too many", kPageOffline, 0, "0.0.0.0.0", false, "", "192.0.2.9"},
+        {"offline: the stored address's text with a letter", kPageOffline, 0, "0.0.0.0x", false, ""},
         {"offline: an address", kPageOffline, 0, " 203.0.113.5 ", true, "203.0.113.5"},
         {"offline: letters", kPageOffline, 0, "offline", false, ""},
         {"offline: empty", kPageOffline, 0, "", false, ""},
@@ -457,7 +500,9 @@ TEST(OptionsSheet, AddressFieldsRefuseWhatIsNotADottedQuad) {
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        CSheetRig rig;
+        CSettings live = LiveSettings();
+        live.Record.OfflineIP = ParseDottedQuad(c.StoredOffline);
+        CSheetRig rig(live);
         rig.Show(c.Page);
         CMemoryDialogView& view = rig.Views[c.Page];
         const int control = c.Page == kPageOffline ? kCtlOfflineIp : kCtlProvidedIp;

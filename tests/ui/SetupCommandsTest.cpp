@@ -62,6 +62,11 @@ TEST(SetupCommands, AccountCommands) {
         {"add service=kestrel.net user=carol password=pw", true, {"one", "two", "carol"}, ""},
         {"add service=DynDNS.org user=alice password=a<b host=h", false, {"one", "two"}, kPasswordCharText},
         {"add service=DynDNS.org user=alice password=pw", false, {"one", "two"}, kBlankHostNameText},
+        {"add service=DynDNS.org user=alice password=pw host=bob@example.com", false, {"one", "two"}, kHostNameCharText},
+        {"add service=No-IP.com user=alice password=pw host=evil.example/x", false, {"one", "two"}, kHostNameCharText},
+        {"edit 2 host=a#b", false, {"one", "two"}, kHostNameCharText},
+        {"add service=DynDNS.org user=a:b password=pw host=h", false, {"one", "two"}, kUserNameColonText},
+        {"add service=TZO.com user=bob@example.com password=a/b?c#d host=box.tzo.com", true, {"one", "two", "box.tzo.com"}, ""},
         {"add service=DynDNS.org password=pw host=h", false, {"one", "two"}, kBlankUserNameText},
         {"add service=Nowhere user=a password=b", false, {"one", "two"}, "unknown service \"Nowhere\""},
         {"add service=DynDNS.org user=a password=b host=h suffix=99", false, {"one", "two"}, "unknown suffix \"99\""},
@@ -181,6 +186,18 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "ProxyPort=3128"));
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "OfflineIP=192.0.2.9"));
     EXPECT_EQ(22u, listed.size());
+}
+
+TEST(SetupCommands, TheListingShowsNoPasswordOfAStoredAddress) {
+    CSettings settings;
+    settings.Store.GuardURL = "http://watch:guardpw@guard.example/home";
+    settings.Store.CustomURL = "http://me:custompw@ip.example/where";
+    const std::vector<std::string> listed = ListOptions(settings);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "GuardURL=http://watch:***@guard.example/home"));
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "CustomURL=http://me:***@ip.example/where"));
+    for (const std::string& line : listed) EXPECT_EQ(std::string::npos, line.find("pw@")) << line;
+    // What is stored is left as it is.
+    EXPECT_EQ("http://watch:guardpw@guard.example/home", settings.Store.GuardURL);
 }
 
 TEST(SetupCommands, CustomUrlIsTestedAgainstTheLoopbackPageAndThePositionChosen) {

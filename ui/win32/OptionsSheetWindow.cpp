@@ -44,7 +44,8 @@ const CPageInfo& PageInfo(int index) {
           {kCtlLogToFile, IDC_GEN_LOGTOFILE},
           {kCtlStartUpdating, IDC_GEN_STARTUPDATING},
           {kCtlMinimizeToTray, IDC_GEN_MINIMIZE},
-          {kCtlUseHttps, IDC_GEN_USEHTTPS}}},
+          {kCtlUseHttps, IDC_GEN_USEHTTPS},
+          {kCtlRunAtLogon, IDC_GEN_RUNATLOGON}}},
         {IDD_PAGE_DETECTION,
          {{kCtlRasOnly, IDC_DET_RASONLY},
           {kCtlMethodLocal, IDC_DET_LOCAL},
@@ -97,7 +98,8 @@ void AddGeneralTips(HINSTANCE instance, HWND page) {
     } items[] = {{IDC_GEN_LOGTOFILE, IDS_TIP_LOGTOFILE},
                  {IDC_GEN_STARTUPDATING, IDS_TIP_STARTUPDATING},
                  {IDC_GEN_MINIMIZE, IDS_TIP_MINIMIZE},
-                 {IDC_GEN_USEHTTPS, IDS_TIP_USEHTTPS}};
+                 {IDC_GEN_USEHTTPS, IDS_TIP_USEHTTPS},
+                 {IDC_GEN_RUNATLOGON, IDS_TIP_RUNATLOGON}};
     for (const auto& item : items) {
         TOOLINFOA info{};
         info.cbSize = TTTOOLINFOA_V2_SIZE;  // accepted by every version of the common controls

@@ -12,6 +12,7 @@
 //   dlg-select <title> <id> <index>     choose the entry of a drop-down list (with CBN_SELCHANGE)
 //   dlg-items <title> <id>              print the entries of a drop-down list, the chosen one with "*"
 //   dlg-enabled <title> <id>            print 1 when the control is enabled, else 0
+//   dlg-checked <title> <id>            print the check state of a check box (0, 1, or 2 indeterminate)
 //   dlg-tab <title> <index>             bring page <index> of a property sheet to the front
 //   dlg-focus <title>                   print the id of the control holding the keyboard focus
 //   dlg-tips <title>                    print how many controls of the window have a tool tip
@@ -191,6 +192,12 @@ int RunDialogCommand(int argc, char** argv) {
     }
     if (command == "dlg-enabled") {
         std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+        return 0;
+    }
+    if (command == "dlg-checked") {
+        DWORD_PTR state = 0;
+        if (!Send(control, BM_GETCHECK, 0, 0, &state)) return Fail("no answer");
+        std::printf("%d\n", static_cast<int>(state));
         return 0;
     }
     if (command == "dlg-click") {
