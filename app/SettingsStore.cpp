@@ -51,6 +51,8 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     values.SMTPUser = ReadString("SMTPUser", defaults.SMTPUser);
     values.WebhookURL = ReadString("WebhookURL", defaults.WebhookURL);
     if (!Backend.ReadSecret(kPasswordName, values.SMTPPassword)) values.SMTPPassword.clear();
+    values.DetectIPv6 = ReadInt("DetectIPv6", defaults.DetectIPv6);
+    values.IPv6URL = ReadString("IPv6URL", defaults.IPv6URL);
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {

@@ -27,7 +27,8 @@ public:
     // "NotifyGuard", "GuardURL", "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS" into
     // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
     // tells whether "UseHTTPS" was there. Then "RunAtLogon" (absent: 0), "SMTPPort", "SMTPSecurity",
-    // "SMTPUser", "WebhookURL" and the secret "SMTPPassword" (empty when absent or unreadable).
+    // "SMTPUser", "WebhookURL", the secret "SMTPPassword" (empty when absent or unreadable), then
+    // "DetectIPv6" and "IPv6URL", which a save leaves as they are.
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
     // Writes "PID" = programId, then the values in the order above, as one batch; the password
     // goes to the backend's secret place, and only when it differs from the stored one.

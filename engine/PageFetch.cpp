@@ -40,6 +40,7 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
     client.UserAgent = UserAgentFor(browserAgent);
+    client.IPv6Only = settings.IPv6Only;
     client.Get(requestUrl, parts.User, parts.Password);
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);

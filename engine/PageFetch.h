@@ -19,6 +19,7 @@ struct CFetchSettings {
     int ProxyPort = 0;
     plat::ISocketApi* Sockets = nullptr;  // nullptr: the system's sockets
     uint32_t TimeoutCapMs = 0;            // tests shorten every time-out with it; 0 keeps them
+    bool IPv6Only = false;                // reach the host over IPv6 only (see CHttpClient)
 };
 
 // Fetches url (user information, if any, is taken out and sent as Basic credentials). On success:

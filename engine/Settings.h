@@ -44,6 +44,11 @@ struct StoreValues {
     // Provider rows marked as serving HTTPS update over verified TLS. Absent from an existing
     // store it reads as 0 (plain HTTP, as before); a new installation starts with 1.
     int32_t UseHTTPS = 0;
+    // Keeping AAAA records up to date: 0 off (nothing changes), 1 the machine's own stable
+    // global address, 2 the first IPv6 address of the page IPv6URL fetched over IPv6. Read from
+    // the store only: no window or command sets them yet, and a save leaves them as they are.
+    int32_t DetectIPv6 = 0;
+    std::string IPv6URL;
     // 1: the program keeps a per-user logon entry that starts it (Windows); 0: it keeps none.
     int32_t RunAtLogon = 0;
     // Mail submission. Absent from an existing store: port 25 and the plain dialogue, as before;

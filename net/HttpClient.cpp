@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "net/Encoders.h"
+#include "platform/IpAddress.h"
 #include "platform/PlainText.h"
 #include "platform/TlsStream.h"
 
@@ -76,6 +77,7 @@ constexpr size_t kFirstReplyBlock = 4096;
 
 // The pieces of a URL as the scan below finds them.
 struct CUrlScan {
+    bool Bracketed = false;  // the host is an IPv6 literal written in brackets
     bool HasScheme = false;
     std::string Scheme;
     bool HasHost = false;
@@ -135,6 +137,52 @@ bool ScanUrl(const std::string& url, CUrlScan& scan) {
     } else {
         scan.PortText = token(tokenStart);
         scan.HasPortText = true;
+    }
+    return true;
+}
+
+// The authority of a URL whose host is an IPv6 literal, "[" address "]" with an optional ":port":
+// the scan above would cut it at its first ':'. Answers false (the URL is not of that form) when
+// the authority does not begin with '['; sets ok to false when it does but is malformed.
+bool ScanBracketedUrl(const std::string& url, CUrlScan& scan, bool& ok) {
+    ok = false;
+    const size_t separator = url.find("://");
+    const size_t start = separator == std::string::npos ? 0 : separator + 3;
+    if (start >= url.size() || url[start] != '[') return false;
+    if (separator != std::string::npos) {
+        scan.HasScheme = true;
+        scan.Scheme = url.substr(0, separator);
+    }
+    const size_t close = url.find(']', start);
+    if (close == std::string::npos) return true;
+    scan.Bracketed = true;
+    scan.HasHost = true;
+    scan.Host = url.substr(start + 1, close - start - 1);
+    size_t at = close + 1;
+    if (at < url.size() && url[at] == ':') {
+        const size_t slash = url.find('/', at + 1);
+        scan.HasPortText = true;
+        scan.PortText = url.substr(at + 1, slash == std::string::npos ? std::string::npos : slash - at - 1);
+        at = slash == std::string::npos ? url.size() : slash;
+    }
+    if (at < url.size()) {
+        if (url[at] != '/') return true;
+        scan.Path = url.substr(at + 1);
+    }
+    ok = true;
+    return true;
+}
+
+// The host as it stands in a Host line or a CONNECT authority: an IPv6 literal in brackets.
+std::string AuthorityHost(const CUrlScan& scan) {
+    return scan.Bracketed ? "[" + scan.Host + "]" : scan.Host;
+}
+
+// Only the digits of a port are taken: "[::1]:80x" is no port.
+bool IsPlainPort(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
     }
     return true;
 }
@@ -276,7 +324,15 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     if (url.empty()) return ReportError(0, kNoUrl);
     if (url.size() > kMaxUrl) return ReportError(0, kUrlTooLong);
     CUrlScan scan;
-    if (!ScanUrl(url, scan)) return ReportError(0, kProtoParseFailed);
+    bool bracketedOk = false;
+    if (ScanBracketedUrl(url, scan, bracketedOk)) {
+        // Only a literal the system reads as an IPv6 address goes on, and only with a plain port.
+        plat::IPv6Bytes literal{};
+        if (!bracketedOk || !plat::ParseIPv6(scan.Host, literal)) return ReportError(0, kBadHost);
+        if (scan.HasPortText && !IsPlainPort(scan.PortText)) return ReportError(0, kBadPort);
+    } else if (!ScanUrl(url, scan)) {
+        return ReportError(0, kProtoParseFailed);
+    }
     if (!scan.HasHost || scan.Host.empty()) return ReportError(0, kBadHost);
     // https:// goes over TLS, to port 443 unless the URL names one; every other scheme is HTTP.
     const bool secure = scan.HasScheme && EqualsNoCase(scan.Scheme, "https");
@@ -328,7 +384,7 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     request += "Proxy-Connection: Keep-Alive\r\n";
     const std::string userAgentLine = UserAgent.empty() ? std::string() : "User-Agent: " + UserAgent + "\r\n";
     request += userAgentLine;
-    request += "Host: " + scan.Host;
+    request += "Host: " + AuthorityHost(scan);
     if (portNumber != defaultPort) request += ":" + scan.PortText;
     request += "\r\n";
     if (!user.empty()) {
@@ -348,38 +404,89 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // The body follows the header block in the same send.
     if (post) request += PostBody;
 
-    Socket = Sockets.CreateTcp();
-    if (Socket == plat::kNoSocket) return ReportError(-1, kNoSocket);
     auto fail = [this](const char* message) {
         const int error = Sockets.LastError();
         CloseSocket();
         ReportError(error, message);
     };
-    if (!Sockets.SetLingerZero(Socket)) return fail(kNoLinger);
-    if (!Sockets.SetReceiveTimeout(Socket, ReceiveTimeout)) return fail(kNoReceiveTimeout);
-    if (!Sockets.SetSendTimeout(Socket, SendTimeout)) return fail(kNoSendTimeout);
-    if (!Sockets.BindAny(Socket)) return fail(kNoBind);
+    // IPv4 comes first, as it always did: a server that reads the caller's address (an update
+    // without one in it) keeps seeing the IPv4 one. IPv6 is used for a literal, and for a name
+    // that has no IPv4 address at all.
+    std::vector<plat::IPv6Bytes> addresses6;
+    plat::IPv6Bytes literal6{};
+    if (HostName.find(':') != std::string::npos && plat::ParseIPv6(HostName, literal6)) {
+        addresses6.push_back(literal6);
+    } else if (IPv6Only) {
+        if (!Sockets.ResolveHost6(HostName, addresses6) || addresses6.empty()) {
+            return ReportError(Sockets.LastError(), std::string(kNoResolve) + " \"" + HostName + "\".");
+        }
+    } else {
+        Socket = Sockets.CreateTcp();
+        if (Socket == plat::kNoSocket) return ReportError(-1, kNoSocket);
+        if (!Sockets.SetLingerZero(Socket)) return fail(kNoLinger);
+        if (!Sockets.SetReceiveTimeout(Socket, ReceiveTimeout)) return fail(kNoReceiveTimeout);
+        if (!Sockets.SetSendTimeout(Socket, SendTimeout)) return fail(kNoSendTimeout);
+        if (!Sockets.BindAny(Socket)) return fail(kNoBind);
 
-    if (!Sockets.ResolveHost(HostName, RemoteAddress)) {
-        const int lookupError = Sockets.LastError();
-        if (!Sockets.ParseAddress(HostAddressText, RemoteAddress)) {
-            CloseSocket();
-            return ReportError(lookupError, std::string(kNoResolve) + " \"" + HostName + "\".");
+        if (!Sockets.ResolveHost(HostName, RemoteAddress)) {
+            const int lookupError = Sockets.LastError();
+            if (!Sockets.ParseAddress(HostAddressText, RemoteAddress)) {
+                CloseSocket();
+                // A name without IPv4 is still one with IPv6; the report stays that of IPv4.
+                if (!Sockets.ResolveHost6(HostName, addresses6) || addresses6.empty()) {
+                    return ReportError(lookupError, std::string(kNoResolve) + " \"" + HostName + "\".");
+                }
+            }
         }
     }
-    if (!Sockets.PollReadable(Socket)) return fail(kNoSelect);
-    if (!Sockets.Connect(Socket, RemoteAddress, static_cast<uint16_t>(Port))) return fail(kNoConnect);
+    if (!addresses6.empty()) {
+        if (!ConnectIPv6(addresses6)) return;
+    } else {
+        if (!Sockets.PollReadable(Socket)) return fail(kNoSelect);
+        if (!Sockets.Connect(Socket, RemoteAddress, static_cast<uint16_t>(Port))) return fail(kNoConnect);
+    }
     if (secure) {
         // From the first byte to the server on, tunnel, handshake and reply share one deadline:
         // an https:// fetch ends within the bound of a plain one, whatever the peer does.
         Deadline = ReceiveDeadline();
         const uint16_t originPort = static_cast<uint16_t>(portNumber);
-        if (UseProxy && !OpenTunnel(scan.Host + ":" + std::to_string(originPort), userAgentLine)) return;
+        if (UseProxy && !OpenTunnel(AuthorityHost(scan) + ":" + std::to_string(originPort), userAgentLine)) return;
         // Nothing of the request leaves before the server has proved who it is.
         if (!StartTls(scan.Host, originPort)) return;
     }
     if (!SendText(request)) return;
     ReceiveReply();
+}
+
+bool CHttpClient::ConnectIPv6(const std::vector<plat::IPv6Bytes>& addresses) {
+    // Each address in the resolver's order, until one answers; no further one is tried once the
+    // bound of the request has passed.
+    const SteadyClock::time_point deadline = ReceiveDeadline();
+    int lastError = 0;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (i > 0 && ReceiveTimeout != 0 && SteadyClock::now() >= deadline) break;
+        Socket = Sockets.CreateTcp6();
+        if (Socket == plat::kNoSocket) {
+            ReportError(-1, kNoSocket);
+            return false;
+        }
+        const char* failed = nullptr;
+        if (!Sockets.SetLingerZero(Socket)) failed = kNoLinger;
+        else if (!Sockets.SetReceiveTimeout(Socket, ReceiveTimeout)) failed = kNoReceiveTimeout;
+        else if (!Sockets.SetSendTimeout(Socket, SendTimeout)) failed = kNoSendTimeout;
+        else if (!Sockets.PollReadable(Socket)) failed = kNoSelect;
+        if (failed != nullptr) {
+            const int error = Sockets.LastError();
+            CloseSocket();
+            ReportError(error, failed);
+            return false;
+        }
+        if (Sockets.Connect6(Socket, addresses[i], static_cast<uint16_t>(Port))) return true;
+        lastError = Sockets.LastError();
+        CloseSocket();
+    }
+    ReportError(lastError, kNoConnect);
+    return false;
 }
 
 // CONNECT authority HTTP/1.0 to the proxy, then its answer up to the empty line, read byte by

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Socket.h"
 
@@ -31,7 +32,10 @@ public:
     // Fetches url (absolute, without user information) and ends by calling exactly one of
     // OnComplete or OnError. An https:// url is fetched over TLS (port 443 unless it names one),
     // the server's certificate verified against the system's trust store and the URL's host
-    // before any byte of the request goes out; through a proxy it travels in a CONNECT tunnel. An empty user sends no Authorization line. Blocks the calling thread
+    // before any byte of the request goes out; through a proxy it travels in a CONNECT tunnel. An empty user sends no Authorization line.
+    // The host may be an IPv6 literal in brackets ("http://[2001:db8::1]:8080/"), verified as an
+    // address on https://; a name is reached over IPv4 when it has an IPv4 address, else over
+    // IPv6, each of its addresses in turn until one answers. Blocks the calling thread
     // for at most the socket time-outs: the whole receive of a plain reply, and everything of an
     // https:// one from its first byte out (the proxy's tunnel answer, the TLS handshake, every
     // read inside a TLS record and the reply), for at most 4 x ReceiveTimeout;
@@ -54,6 +58,10 @@ public:
     uint32_t SendTimeout = kDefaultTimeoutMs;     // milliseconds, the socket's send time-out
     int32_t Port = 80;             // proxy port in proxy mode; overwritten by Get in direct mode
     bool UseProxy = false;
+    // Reach the host over IPv6 only (a name's IPv6 addresses, an IPv6 literal), for a page that
+    // is to see this machine's IPv6 address; a host with only IPv4 then fails its lookup.
+    // Through a proxy it applies to reaching the proxy.
+    bool IPv6Only = false;
     std::string UserAgent;         // the User-Agent line's text; empty sends no such line
     // Set: the request is a POST of PostBody with this Content-Type (and its Content-Length), with
     // "Accept: */*" in place of the GET's list; empty: a GET, as always.
@@ -104,6 +112,9 @@ private:
     // socket's time-out (socketTimeout, the one in force) to what is left.
     bool WithinDeadline(SteadyClock::time_point deadline, uint32_t& socketTimeout);
     void CloseSocket();
+    // Opens Socket to the first of addresses (IPv6) that accepts a connection on Port; on
+    // failure reports and answers false.
+    bool ConnectIPv6(const std::vector<plat::IPv6Bytes>& addresses);
     bool OpenTunnel(const std::string& authority, const std::string& userAgentLine);
     bool StartTls(const std::string& host, uint16_t port);
 

@@ -1,10 +1,13 @@
-// platform/Socket.h — the few blocking IPv4 TCP calls the HTTP and SMTP clients make, behind an
+// platform/Socket.h — the few blocking TCP calls (IPv4, and IPv6 beside it) the HTTP and SMTP clients make, behind an
 // interface so that tests can inject failures that cannot be provoked for real. One
 // implementation per system (Winsock, POSIX sockets). Every call may be made from any thread;
 // a socket is used by one thread at a time.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/IpAddress.h"
 
 namespace plat {
 
@@ -47,6 +50,15 @@ public:
     virtual std::string LocalAddressText(SocketHandle s) = 0;
     // Reverse lookup of an address (host byte order): the official host name.
     virtual bool ReverseLookup(uint32_t address, std::string& name) = 0;
+
+    // IPv6 beside the IPv4 calls above: the options and Send, Receive and Close apply to both.
+    // An IPv6 stream socket; kNoSocket on failure.
+    virtual SocketHandle CreateTcp6() = 0;
+    // Name lookup for IPv6 only: every address the resolver gives, in its order (duplicates of
+    // one address dropped). False, with LastError set as ResolveHost sets it, when there is none.
+    virtual bool ResolveHost6(const std::string& name, std::vector<IPv6Bytes>& addresses) = 0;
+    // Blocking connect of an IPv6 socket to address and port.
+    virtual bool Connect6(SocketHandle s, const IPv6Bytes& address, uint16_t port) = 0;
 };
 
 ISocketApi& SystemSockets();

@@ -1,6 +1,8 @@
 // platform/TlsStream.cpp — the socket side of the TLS streams, the same on every system.
 #include "platform/TlsStream.h"
 
+#include "platform/IpAddress.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -123,8 +125,15 @@ bool IsNumericHost(const std::string& text) {
     return true;
 }
 
+bool IsIPv6Host(const std::string& host) {
+    IPv6Bytes address{};
+    return host.find(':') != std::string::npos && ParseIPv6(host, address);
+}
+
 bool IsVerifiableHost(const std::string& host) {
-    if (IsDottedQuad(host)) return true;
+    if (IsDottedQuad(host) || IsIPv6Host(host)) return true;
+    // Any other text with a ':' is neither a name nor an address a certificate could cover.
+    if (host.find(':') != std::string::npos) return false;
     return !host.empty() && host[0] != '.' && !IsNumericHost(host);
 }
 

@@ -106,8 +106,11 @@ bool IsDottedQuad(const std::string& text);
 // "0x7f.0.0.1", "2130706433"). No DNS name ends in such a label. A TLS peer is only ever verified
 // for such a host when it is a dotted quad as well; any other form is refused before connecting.
 bool IsNumericHost(const std::string& text);
-// True when a stream may verify a peer for host: a dotted quad, or a name that is not numeric,
-// not empty and does not begin with a dot.
+// True when host is an IPv6 address as the system reads it (no brackets): verified as an
+// address, against the certificate's IP address entries.
+bool IsIPv6Host(const std::string& host);
+// True when a stream may verify a peer for host: a dotted quad, an IPv6 address, or a name that
+// is not numeric, has no ':', is not empty and does not begin with a dot.
 bool IsVerifiableHost(const std::string& host);
 
 // The name rules of the certificate check, one set on every system: those of OpenSSL's

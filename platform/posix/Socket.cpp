@@ -136,6 +136,49 @@ public:
         return text;
     }
 
+    SocketHandle CreateTcp6() override {
+        const int fd = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+        return fd < 0 ? kNoSocket : static_cast<SocketHandle>(fd);
+    }
+
+    bool ResolveHost6(const std::string& name, std::vector<IPv6Bytes>& addresses) override {
+        addresses.clear();
+        if (name.empty()) return false;
+        addrinfo hints{};
+        hints.ai_family = AF_INET6;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || found == nullptr) {
+            errno = rc == EAI_SYSTEM ? errno : (rc < 0 ? -rc : rc);
+            return false;
+        }
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            if (a->ai_family != AF_INET6 || a->ai_addrlen < sizeof(sockaddr_in6)) continue;
+            const in6_addr& raw = reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+            IPv6Bytes address{};
+            std::memcpy(address.data(), raw.s6_addr, address.size());
+            bool seen = false;
+            for (const IPv6Bytes& known : addresses) seen = seen || known == address;
+            if (!seen) addresses.push_back(address);
+        }
+        ::freeaddrinfo(found);
+        if (addresses.empty()) errno = EAI_NONAME < 0 ? -EAI_NONAME : EAI_NONAME;
+        return !addresses.empty();
+    }
+
+    bool Connect6(SocketHandle s, const IPv6Bytes& address, uint16_t port) override {
+        sockaddr_in6 remote{};
+        remote.sin6_family = AF_INET6;
+        std::memcpy(remote.sin6_addr.s6_addr, address.data(), address.size());
+        remote.sin6_port = htons(port);
+        int rc;
+        do {
+            rc = ::connect(Fd(s), reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+        } while (rc != 0 && errno == EINTR);
+        return rc == 0;
+    }
+
     bool ReverseLookup(uint32_t address, std::string& name) override {
         sockaddr_in remote{};
         remote.sin_family = AF_INET;

@@ -131,7 +131,7 @@ public:
         if (!IsVerifiableHost(hostName)) return Fail(ETlsFailure::kHandshake, 0);
         SessionKey = hostName + ":" + std::to_string(port);
         SSL_set_ex_data(Ssl, SessionIndex(), &SessionKey);
-        const bool address = IsDottedQuad(hostName);
+        const bool address = IsDottedQuad(hostName) || IsIPv6Host(hostName);
         X509_VERIFY_PARAM* param = SSL_get0_param(Ssl);
         if (address) {
             if (X509_VERIFY_PARAM_set1_ip_asc(param, hostName.c_str()) != 1) return Fail(ETlsFailure::kHandshake, 0);

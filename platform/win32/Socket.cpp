@@ -121,6 +121,48 @@ public:
         return text ? std::string(text) : std::string();
     }
 
+    SocketHandle CreateTcp6() override {
+        const SOCKET s = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+        return s == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(s);
+    }
+
+    bool ResolveHost6(const std::string& name, std::vector<IPv6Bytes>& addresses) override {
+        addresses.clear();
+        if (name.empty()) {
+            WSASetLastError(WSAHOST_NOT_FOUND);
+            return false;
+        }
+        addrinfo hints{};
+        hints.ai_family = AF_INET6;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || found == nullptr) {
+            WSASetLastError(rc != 0 ? rc : WSAHOST_NOT_FOUND);
+            return false;
+        }
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            if (a->ai_family != AF_INET6 || a->ai_addrlen < sizeof(sockaddr_in6)) continue;
+            const IN6_ADDR& raw = reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+            IPv6Bytes address{};
+            for (size_t i = 0; i < address.size(); ++i) address[i] = raw.u.Byte[i];
+            bool seen = false;
+            for (const IPv6Bytes& known : addresses) seen = seen || known == address;
+            if (!seen) addresses.push_back(address);
+        }
+        ::freeaddrinfo(found);
+        if (addresses.empty()) WSASetLastError(WSAHOST_NOT_FOUND);
+        return !addresses.empty();
+    }
+
+    bool Connect6(SocketHandle s, const IPv6Bytes& address, uint16_t port) override {
+        sockaddr_in6 remote{};
+        remote.sin6_family = AF_INET6;
+        for (size_t i = 0; i < address.size(); ++i) remote.sin6_addr.u.Byte[i] = address[i];
+        remote.sin6_port = htons(port);
+        return ::connect(Sock(s), reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    }
+
     bool ReverseLookup(uint32_t address, std::string& name) override {
         const u_long netAddress = htonl(address);
         const hostent* entry = ::gethostbyaddr(reinterpret_cast<const char*>(&netAddress), 4, AF_INET);

@@ -5,6 +5,7 @@
 // credential handle serves the whole process, which lets Schannel resume sessions where it can.
 #define SECURITY_WIN32
 #include "platform/TlsStream.h"
+#include "platform/IpAddress.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -59,19 +60,25 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-// True when the certificate lists the dotted-quad address among its subject alternative names.
-// (The SSL policy of some engines, Wine's among them, matches names only.)
+// True when the certificate lists the address (a dotted quad or an IPv6 address) among its
+// subject alternative names. (The SSL policy of some engines, Wine's among them, matches names only.)
 bool ListsAddress(PCCERT_CONTEXT certificate, const std::string& address) {
-    unsigned char wanted[4] = {};
-    int part = 0;
-    unsigned value = 0;
-    for (char c : address + ".") {
-        if (c == '.') {
-            if (part > 3) return false;
-            wanted[part++] = static_cast<unsigned char>(value);
-            value = 0;
-        } else {
-            value = value * 10 + static_cast<unsigned>(c - '0');
+    std::vector<unsigned char> wanted;
+    IPv6Bytes wanted6{};
+    if (IsIPv6Host(address) && ParseIPv6(address, wanted6)) {
+        wanted.assign(wanted6.begin(), wanted6.end());
+    } else {
+        wanted.assign(4, 0);
+        int part = 0;
+        unsigned value = 0;
+        for (char c : address + ".") {
+            if (c == '.') {
+                if (part > 3) return false;
+                wanted[static_cast<size_t>(part++)] = static_cast<unsigned char>(value);
+                value = 0;
+            } else {
+                value = value * 10 + static_cast<unsigned>(c - '0');
+            }
         }
     }
     const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension,
@@ -86,8 +93,8 @@ bool ListsAddress(PCCERT_CONTEXT certificate, const std::string& address) {
     bool found = false;
     for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
         const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-        found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
-                std::equal(wanted, wanted + 4, entry.IPAddress.pbData);
+        found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == wanted.size() &&
+                std::equal(wanted.begin(), wanted.end(), entry.IPAddress.pbData);
     }
     LocalFree(names);
     return found;
@@ -390,7 +397,7 @@ private:
         // whose one alternative name is an address), and an address against the certificate's
         // address entries, never as a name.
         extra.fdwChecks = kLeaveNameCheck;
-        const bool address = IsDottedQuad(Host);
+        const bool address = IsDottedQuad(Host) || IsIPv6Host(Host);
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;
         policy.pvExtraPolicyPara = &extra;

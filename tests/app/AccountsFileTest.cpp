@@ -140,14 +140,15 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     EXPECT_TRUE(LogLines.empty());
     EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
     // The store's values are read in their order, then "PID" (and, with no "PID", whether the
-    // mail security was chosen); the save writes "PID" first.
+    // mail security was chosen); the save writes "PID" first. The IPv6 values are only read: a save
+    // leaves them as they were.
     const std::vector<std::string> readOrder = {
         "SMTPServer", "Email",   "NotifyIP",     "NotifyError", "UseGuard",   "NotifyGuard",
         "GuardURL",   "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon", "SMTPPort",
-        "SMTPSecurity", "SMTPUser", "WebhookURL", "PID",        "SMTPSecurity", "SMTPPort"};
+        "SMTPSecurity", "SMTPUser", "WebhookURL", "DetectIPv6", "IPv6URL", "PID", "SMTPSecurity", "SMTPPort"};
     EXPECT_EQ(readOrder, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
-    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 3);
+    writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 5);
     EXPECT_EQ(writeOrder, Backend.Writes);
     // A new installation submits mail on 587 with STARTTLS.
     EXPECT_EQ(587, Settings.Store.SMTPPort);

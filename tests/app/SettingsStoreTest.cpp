@@ -54,6 +54,34 @@ TEST(SettingsStore, WritesAreDecimalTextCutTo254) {
     EXPECT_EQ(-42, store.ReadInt("PID", 0));
 }
 
+// The IPv6 values are read, and a save of the other values leaves them as they were stored.
+TEST(SettingsStore, IPv6ValuesAreReadAndLeftAloneByASave) {
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    StoreValues values;
+    store.ReadStoreValues(values);
+    EXPECT_EQ(0, values.DetectIPv6);
+    EXPECT_EQ("", values.IPv6URL);
+
+    backend.Values["DetectIPv6"] = "2";
+    backend.Values["IPv6URL"] = "http://ip6.test/";
+    store.ReadStoreValues(values);
+    EXPECT_EQ(2, values.DetectIPv6);
+    EXPECT_EQ("http://ip6.test/", values.IPv6URL);
+
+    values.DetectIPv6 = 1;
+    values.IPv6URL = "http://other.test/";
+    store.WriteStoreValues(values, 7);
+    EXPECT_EQ("2", backend.Values["DetectIPv6"]);
+    EXPECT_EQ("http://ip6.test/", backend.Values["IPv6URL"]);
+    EXPECT_EQ(backend.Writes.end(), std::find(backend.Writes.begin(), backend.Writes.end(), "DetectIPv6"));
+    EXPECT_EQ(backend.Writes.end(), std::find(backend.Writes.begin(), backend.Writes.end(), "IPv6URL"));
+
+    backend.Values["DetectIPv6"] = "";
+    store.ReadStoreValues(values);
+    EXPECT_EQ(0, values.DetectIPv6);
+}
+
 TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {
     CMemorySettings backend;
     CSettingsStore store(backend);

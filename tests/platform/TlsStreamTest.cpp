@@ -194,4 +194,31 @@ TEST(TlsStream, AddressTextsHaveOneReading) {
     }
 }
 
+struct CIPv6HostCase {
+    const char* Text;
+    bool IPv6;  // the system reads it as an IPv6 address, so it is verified as one
+};
+
+// An IPv6 host (brackets already taken off) is verified as an address; any other text with a
+// ':' is neither an address nor a name a certificate could cover, and is refused.
+TEST(TlsStream, IPv6HostsAreVerifiedAsAddresses) {
+    const CIPv6HostCase cases[] = {
+        {"::1", true},
+        {"2001:db8::1", true},
+        {"2001:DB8:0:0:0:0:0:1", true},
+        {"::ffff:127.0.0.1", true},
+        {"[::1]", false},
+        {"2001:db8::1::2", false},
+        {"2001:db8::g", false},
+        {"fe80::1%eth0", false},
+        {"secure.test:443", false},
+        {":", false},
+    };
+    for (const CIPv6HostCase& c : cases) {
+        EXPECT_EQ(c.IPv6, plat::IsIPv6Host(c.Text)) << c.Text;
+        EXPECT_EQ(c.IPv6, plat::IsVerifiableHost(c.Text)) << c.Text;
+        EXPECT_FALSE(plat::IsDottedQuad(c.Text)) << c.Text;
+    }
+}
+
 }  // namespace

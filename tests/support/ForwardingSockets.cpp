@@ -68,3 +68,19 @@ std::string CForwardingSockets::LocalAddressText(plat::SocketHandle s) {
 bool CForwardingSockets::ReverseLookup(uint32_t address, std::string& name) {
     return Inner.ReverseLookup(address, name);
 }
+
+plat::SocketHandle CForwardingSockets::CreateTcp6() {
+    return Refuses(ESocketCall::CreateTcp6) ? plat::kNoSocket : Inner.CreateTcp6();
+}
+
+bool CForwardingSockets::ResolveHost6(const std::string& name, std::vector<plat::IPv6Bytes>& addresses) {
+    if (Refuses(ESocketCall::ResolveHost6)) {
+        addresses.clear();
+        return false;
+    }
+    return Inner.ResolveHost6(name, addresses);
+}
+
+bool CForwardingSockets::Connect6(plat::SocketHandle s, const plat::IPv6Bytes& address, uint16_t port) {
+    return !Refuses(ESocketCall::Connect6) && Inner.Connect6(s, address, port);
+}

@@ -11,7 +11,7 @@
 // The calls a layer can refuse (Cleanup, Close, LastError and the address texts cannot fail).
 enum class ESocketCall {
     Startup, CreateTcp, SetLingerZero, SetReceiveTimeout, SetSendTimeout, BindAny, ResolveHost,
-    ParseAddress, PollReadable, Connect, Send, Receive,
+    ParseAddress, PollReadable, Connect, Send, Receive, CreateTcp6, ResolveHost6, Connect6,
 };
 
 class CForwardingSockets : public plat::ISocketApi {
@@ -35,6 +35,9 @@ public:
     int LastError() override;
     std::string LocalAddressText(plat::SocketHandle s) override;
     bool ReverseLookup(uint32_t address, std::string& name) override;
+    plat::SocketHandle CreateTcp6() override;
+    bool ResolveHost6(const std::string& name, std::vector<plat::IPv6Bytes>& addresses) override;
+    bool Connect6(plat::SocketHandle s, const plat::IPv6Bytes& address, uint16_t port) override;
 
 protected:
     // Asked before each call of the list is passed on; true makes the call fail without reaching

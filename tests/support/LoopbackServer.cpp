@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <chrono>
 
-CLoopbackServer::CLoopbackServer(std::vector<std::string> replies, EAfterReply after)
-    : Replies(std::move(replies)), After(after) {
-    Loop = std::make_unique<CServerLoop>([this](CTestConnection& c, int index) { Serve(c, index); });
+CLoopbackServer::CLoopbackServer(std::vector<std::string> replies, EAfterReply after, bool ipv6)
+    : Replies(std::move(replies)), After(after), IPv6(ipv6) {
+    Loop = std::make_unique<CServerLoop>([this](CTestConnection& c, int index) { Serve(c, index); }, ipv6);
 }
 
 CLoopbackServer::~CLoopbackServer() {
@@ -14,7 +14,7 @@ CLoopbackServer::~CLoopbackServer() {
 }
 
 std::string CLoopbackServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(Port()) + path;
+    return (IPv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(Port()) + path;
 }
 
 void CLoopbackServer::Serve(CTestConnection& connection, int index) {

@@ -19,11 +19,13 @@ class CLoopbackServer {
 public:
     // HTTP: connection k reads one request (up to its empty line) and gets replies[k] (the last
     // reply again for later connections), then `after`.
-    explicit CLoopbackServer(std::vector<std::string> replies, EAfterReply after = EAfterReply::Close);
+    // ipv6: listens on ::1 only (and Url names "[::1]") instead of 127.0.0.1.
+    explicit CLoopbackServer(std::vector<std::string> replies, EAfterReply after = EAfterReply::Close,
+                             bool ipv6 = false);
     ~CLoopbackServer();
 
     uint16_t Port() const { return Loop->Port(); }
-    // "http://127.0.0.1:<port>" + path.
+    // "http://127.0.0.1:<port>" + path ("http://[::1]:<port>" for IPv6).
     std::string Url(const std::string& path = "/") const;
     // Every byte received, all connections in order.
     std::string Received() const;
@@ -38,6 +40,7 @@ private:
 
     std::vector<std::string> Replies;
     EAfterReply After;
+    bool IPv6;
     mutable std::mutex Mutex;
     std::vector<std::string> Received_;  // guarded by Mutex
     int Served = 0;                      // guarded by Mutex

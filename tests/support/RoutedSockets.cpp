@@ -59,6 +59,13 @@ bool CRoutedSockets::ResolveHost(const std::string& name, uint32_t& address) {
     return true;
 }
 
+bool CRoutedSockets::ResolveHost6(const std::string&, std::vector<plat::IPv6Bytes>& addresses) {
+    addresses.clear();
+    std::lock_guard<std::mutex> lock(Mutex);
+    LastLookupFailed = true;
+    return false;
+}
+
 bool CRoutedSockets::Connect(plat::SocketHandle s, uint32_t address, uint16_t port) {
     uint32_t target = address;
     uint16_t targetPort = port;

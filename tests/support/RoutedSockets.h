@@ -27,6 +27,9 @@ public:
 
     bool ResolveHost(const std::string& name, uint32_t& address) override;
     bool Connect(plat::SocketHandle s, uint32_t address, uint16_t port) override;
+    // Routed names are reached over IPv4; no name has an IPv6 address here, and the system's
+    // resolver is never asked (the lookup fails with the lookup error).
+    bool ResolveHost6(const std::string& name, std::vector<plat::IPv6Bytes>& addresses) override;
     int LastError() override;
 
 private:

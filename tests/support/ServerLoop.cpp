@@ -8,7 +8,7 @@ constexpr int kAcceptSliceMs = 50;
 
 }  // namespace
 
-CServerLoop::CServerLoop(Handler handler) : Serve(std::move(handler)) {
+CServerLoop::CServerLoop(Handler handler, bool ipv6) : Serve(std::move(handler)), Listener(ipv6) {
     Thread = std::thread([this] { Run(); });
 }
 

@@ -13,7 +13,8 @@ public:
     // The handler gets each connection and its number (from 0).
     using Handler = std::function<void(CTestConnection& connection, int index)>;
 
-    explicit CServerLoop(Handler handler);
+    // ipv6: the listener is on ::1 only instead of 127.0.0.1.
+    explicit CServerLoop(Handler handler, bool ipv6 = false);
     // Stops and joins; a handler that is waiting notices the stop within a short slice.
     ~CServerLoop();
     CServerLoop(const CServerLoop&) = delete;

@@ -150,26 +150,38 @@ void CTestConnection::Reset() {
     Close();
 }
 
-CTestListener::CTestListener() {
+CTestListener::CTestListener(bool ipv6) {
     plat::SystemSockets().Startup();
-    const NativeSocket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const NativeSocket s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
 #ifdef _WIN32
     if (s == INVALID_SOCKET) return;
 #else
     if (s < 0) return;
 #endif
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = 0;
-    SockLen length = sizeof local;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(s, 16) != 0 ||
+    sockaddr_storage local{};
+    SockLen length = 0;
+    if (ipv6) {
+        // ::1 and nothing else: a client that falls back to IPv4 finds no one here.
+        const int only = 1;
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
+        auto* local6 = reinterpret_cast<sockaddr_in6*>(&local);
+        local6->sin6_family = AF_INET6;
+        local6->sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* local4 = reinterpret_cast<sockaddr_in*>(&local);
+        local4->sin_family = AF_INET;
+        local4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(s, reinterpret_cast<sockaddr*>(&local), length) != 0 || ::listen(s, 16) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         CloseNative(static_cast<std::intptr_t>(s));
         return;
     }
     Handle = static_cast<std::intptr_t>(s);
-    BoundPort = ntohs(local.sin_port);
+    BoundPort = ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port)
+                     : ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
 }
 
 CTestListener::~CTestListener() {

@@ -43,10 +43,10 @@ private:
     const std::atomic<bool>& Stop;
 };
 
-// A listening socket on 127.0.0.1, port chosen by the system.
+// A listening socket on 127.0.0.1 (or on ::1 only, for IPv6), port chosen by the system.
 class CTestListener {
 public:
-    CTestListener();
+    explicit CTestListener(bool ipv6 = false);
     ~CTestListener();
     CTestListener(const CTestListener&) = delete;
     CTestListener& operator=(const CTestListener&) = delete;

@@ -16,6 +16,7 @@
 #   selfsigned the same names as good, signed by its own key
 #   cnonly     only a common name, secure.test, no alternative names; issued by ca
 #   addresscn  the common name secure.test and the one alternative name 127.0.0.1; issued by ca
+#   address6   the common name secure.test and the one alternative name ::1; issued by ca
 #   wild       the names *.wild.test, w*.part.test and a.*.mid.test; issued by ca
 # DIR/trust/ holds what goes over the system's trust store (/etc/ssl/certs) inside the tests'
 # mount namespace: the bundle ca-certificates.crt with the test root alone, and its hash link.
@@ -113,6 +114,7 @@ quiet openssl req -x509 -new -key selfsigned.key -out selfsigned.crt -days 30 \
   -addext "$SERVER_SAN"
 cert cnonly ca secure.test "${LEAF_USE[@]}" extendedKeyUsage=serverAuth
 cert addresscn ca secure.test "${LEAF_USE[@]}" extendedKeyUsage=serverAuth subjectAltName=IP:127.0.0.1
+cert address6 ca secure.test "${LEAF_USE[@]}" extendedKeyUsage=serverAuth subjectAltName=IP:::1
 cert wild ca "*.wild.test" "${LEAF_USE[@]}" extendedKeyUsage=serverAuth \
   "subjectAltName=DNS:*.wild.test,DNS:w*.part.test,DNS:a.*.mid.test"
 

@@ -20,6 +20,8 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
             it read (1: the client never renegotiated)
   badeku chain nointer notca selfsigned cnonly addresscn wild
             TLS like good, each with the certificate of its name (see make_test_certs.sh)
+  address6   TLS like good on ::1 (not 127.0.0.1), with the certificate address6 (IP ::1 only)
+  addresscn6 TLS like good on ::1, with the certificate addresscn (IP 127.0.0.1 only)
 and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
 renamed into place). The test connects to the control port and keeps that connection: when it
 closes, the server exits. Control commands, one per line:
@@ -268,10 +270,10 @@ def record_line(mode, raw, app, reused, note):
     return "%s raw=%s app=%s reused=%d note=%s\n" % (mode, raw.hex(), app.hex(), reused, note)
 
 
-def listen(mode, ctx):
-    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+def listen(mode, ctx, host="127.0.0.1"):
+    server = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", int(OPTIONS.get(mode, 0))))
+    server.bind((host, int(OPTIONS.get(mode, 0))))
     server.listen(64)
 
     def loop():
@@ -312,6 +314,8 @@ def main():
                        ("selfsigned", "selfsigned"), ("cnonly", "cnonly"), ("addresscn", "addresscn"),
                        ("wild", "wild")):
         ports[mode] = listen(mode, context(cert) if cert else None)
+    for mode, cert in (("address6", "address6"), ("addresscn6", "addresscn")):
+        ports[mode] = listen(mode, context(cert), "::1")
     ctl = None
     if "log" not in OPTIONS:
         ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
