@@ -30,7 +30,7 @@ public:
     // "SMTPUser", "WebhookURL", the secret "SMTPPassword" (empty when absent or unreadable), then
     // "DetectIPv6" and "IPv6URL", which a save leaves as they are.
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
-    // Writes "PID" = programId, then the values in the order above, as one batch; the password
+    // Writes "PID" = programId, then the values in the order above but the IPv6 ones, as one batch; the password
     // goes to the backend's secret place, and only when it differs from the stored one.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
 
