@@ -31,4 +31,8 @@ std::string ReplaceAll(std::string text, const std::string& what, const std::str
 // a mail header line, where a line break would start a line of the sender's choosing.
 std::string OneLine(std::string text);
 
+// The civil date (proleptic Gregorian) of a count of days since 1970-01-01, after H. Hinnant's
+// algorithm: done here so a date needs neither the C runtime's zone nor its locale.
+void CivilFromDays(int64_t days, int& year, int& month, int& day);
+
 }  // namespace plat
