@@ -72,8 +72,13 @@ suite_step() {
   fi
   echo "=== $step"
   # with-test-ca.sh: this run's TLS test root, trusted only inside the suites' mount namespace.
+  # Under Wine a test process now and then dies as it starts (a failure in 0.01 s with no output
+  # at all, the same test passing when run again): there a failed test gets one more run, and the
+  # log shows both. The native and sanitizer runs of the same suites get none.
+  local repeat=()
+  [ "$name" = wine ] && repeat=(--repeat until-pass:2)
   "$ROOT/tools/with-test-ca.sh" "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 \
-    >"$OUT/$name.log" 2>&1
+    "${repeat[@]}" >"$OUT/$name.log" 2>&1
   local rc=$?
   tr -d '\r' <"$OUT/$name.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
   count_ctest "$OUT/$name.log"; record "$step" $rc
