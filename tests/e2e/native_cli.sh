@@ -188,7 +188,8 @@ server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 server.bind(("127.0.0.1", 25))
 server.listen(1)
 before = files()
-proc = subprocess.Popen([ULMETA, "test-mail", "SMTPServer=127.0.0.1", "Email=me@example.org"], env=ENV,
+proc = subprocess.Popen([ULMETA, "test-mail", "SMTPServer=127.0.0.1", "SMTPPort=25", "SMTPSecurity=0",
+                         "Email=me@example.org"], env=ENV,
                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 server.settimeout(30)
 try:

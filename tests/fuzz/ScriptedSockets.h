@@ -73,6 +73,13 @@ public:
         name = "client.test";
         return true;
     }
+    // The scripted peer is reached over IPv4 only.
+    plat::SocketHandle CreateTcp6() override { return plat::kNoSocket; }
+    bool ResolveHost6(const std::string&, std::vector<plat::IPv6Bytes>& addresses) override {
+        addresses.clear();
+        return false;
+    }
+    bool Connect6(plat::SocketHandle, const plat::IPv6Bytes&, uint16_t) override { return false; }
 
     // How many of the peer's bytes the client has taken.
     size_t Taken() const { return At; }

@@ -119,14 +119,18 @@ bool IsRefusal(EReplyReason reason) {
     case EReplyReason::kAbuse:
     case EReplyReason::kBadAgent:
     case EReplyReason::kHttpUnauthorized:
-    case EReplyReason::kHttpForbidden: return true;
+    case EReplyReason::kHttpForbidden:
+    case EReplyReason::kHttpClientError:
+    case EReplyReason::kKo:
+    case EReplyReason::kErrorCount:
+    case EReplyReason::kBadToken: return true;
     default: return false;
     }
 }
 
 bool IsTrouble(EReplyReason reason) {
     return reason == EReplyReason::kDnsTrouble911 || reason == EReplyReason::kDnsError ||
-           reason == EReplyReason::kHttpServerError;
+           reason == EReplyReason::kHttpServerError || reason == EReplyReason::kHttpTooMany;
 }
 
 void CheckVerdicts(const CServiceTable& table, const std::string& reply) {
@@ -156,11 +160,17 @@ void CheckVerdicts(const CServiceTable& table, const std::string& reply) {
             break;
         default: Check(false);
         }
-        // The dialect codes are read only on rows that speak that dialect.
-        if (row.Dialect != EReplyDialect::kGoodNochg && verdict.Class != EReplyClass::kConfirmed) {
+        // A dialect's codes are read only on rows that speak that dialect: a row of texts of its own
+        // is judged by its markers and the HTTP status alone.
+        if (row.Dialect == EReplyDialect::kOwn && verdict.Class != EReplyClass::kConfirmed) {
             Check(verdict.Reason == EReplyReason::kNone || verdict.Reason == EReplyReason::kHttpUnauthorized ||
-                  verdict.Reason == EReplyReason::kHttpForbidden || verdict.Reason == EReplyReason::kHttpServerError);
+                  verdict.Reason == EReplyReason::kHttpForbidden || verdict.Reason == EReplyReason::kHttpServerError ||
+                  verdict.Reason == EReplyReason::kHttpTooMany);
         }
+        if (verdict.Reason == EReplyReason::kHttpTooMany) Check(status == 429);
+        if (verdict.Reason == EReplyReason::kKo) Check(row.Dialect == EReplyDialect::kOkKo);
+        if (verdict.Reason == EReplyReason::kErrorCount) Check(row.Dialect == EReplyDialect::kErrCount);
+        if (verdict.Reason == EReplyReason::kBadToken) Check(row.Dialect == EReplyDialect::kUpdatedLine);
     }
 }
 
