@@ -151,9 +151,12 @@ void ReadOwnDialect(const CServiceDef& service, const std::string& reply, CReply
                 verdict.Class = EReplyClass::kConfirmed;
                 return;
             }
+            // The first line that decides, decides: a later "Updated" line must not turn a refusal
+            // into a success that still names the refusal's reason.
             if (trimmed.find("INVALID UPDATE URL") != std::string::npos) {
                 verdict.Class = EReplyClass::kRefused;
                 verdict.Reason = EReplyReason::kBadToken;
+                return;
             }
         }
         break;

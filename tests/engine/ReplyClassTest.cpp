@@ -177,6 +177,8 @@ TEST(ReplyClass, RepliesOfTheNewRows) {
         {18, "HTTP/1.0 200 OK\r\n\r\nUpdated 1 host(s) home.example.org to 10.0.0.9 in 0.2 seconds", C::kConfirmed, R::kNone},
         {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Address 10.0.0.9 has not changed.", C::kConfirmed, R::kNone},
         {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Invalid update URL (2)", C::kRefused, R::kBadToken},
+        // The first line that decides, decides: a refusal is not undone by a later "Updated" line.
+        {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Invalid update URL (2)\nUpdated 1 host(s)", C::kRefused, R::kBadToken},
         {18, "HTTP/1.0 200 OK\r\n\r\nERROR: record not updated", C::kOtherFailure, R::kNone},
         {18, "HTTP/1.0 200 OK\r\nX-Updated: 1\r\n\r\nsomething", C::kOtherFailure, R::kNone},
         // Namecheap: the error count, never the status.

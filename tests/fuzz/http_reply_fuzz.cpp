@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// Names the property that failed, then stops the run.
+void Check(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "http_reply_fuzz: the check at line %d failed\n", line);
+    std::abort();
 }
 
 // Keeps the raw reply bytes (NULs included) that the text client would cut.
@@ -133,6 +137,11 @@ bool IsTrouble(EReplyReason reason) {
            reason == EReplyReason::kHttpServerError || reason == EReplyReason::kHttpTooMany;
 }
 
+// The eleven rows' dialects: a reply is done exactly when the row's markers are in it.
+bool MarkersDecide(const CServiceDef& row) {
+    return row.Dialect == EReplyDialect::kOwn || row.Dialect == EReplyDialect::kGoodNochg;
+}
+
 void CheckVerdicts(const CServiceTable& table, const std::string& reply) {
     const int status = HttpStatusOf(reply);
     Check(status == 0 || (status >= 0 && status <= 999));
@@ -142,19 +151,26 @@ void CheckVerdicts(const CServiceTable& table, const std::string& reply) {
         Check(verdict.HttpStatus == status);
         switch (verdict.Class) {
         case EReplyClass::kConfirmed:
-            Check(row.CheckReply(reply) && verdict.Reason == EReplyReason::kNone);
+            // The eleven rows' dialects are done only with their markers; a row judged by the status
+            // alone is done on any 2xx; the other dialects read their own first line or element.
+            Check(verdict.Reason == EReplyReason::kNone);
+            if (MarkersDecide(row)) Check(row.CheckReply(reply));
+            if (row.Dialect == EReplyDialect::kHttpStatus) Check(status >= 200 && status <= 299);
             break;
         case EReplyClass::kRefused:
-            Check(!row.CheckReply(reply) && IsRefusal(verdict.Reason));
+            Check(IsRefusal(verdict.Reason));
+            if (MarkersDecide(row)) Check(!row.CheckReply(reply));
             Check(IsRefusedStatusText(RefusedStatusText(verdict)));
             break;
         case EReplyClass::kProviderTrouble:
-            Check(!row.CheckReply(reply) && IsTrouble(verdict.Reason));
+            Check(IsTrouble(verdict.Reason));
+            if (MarkersDecide(row)) Check(!row.CheckReply(reply));
             Check(!IsRefusedStatusText(TroubleStatusText(verdict)));
             if (verdict.Reason == EReplyReason::kHttpServerError) Check(status >= 500 && status <= 599);
             break;
         case EReplyClass::kOtherFailure:
-            Check(!row.CheckReply(reply) && verdict.Reason == EReplyReason::kNone);
+            Check(verdict.Reason == EReplyReason::kNone);
+            if (MarkersDecide(row)) Check(!row.CheckReply(reply));
             // Only a dialect code can outweigh these statuses.
             Check(status != 401 && status != 403 && !(status >= 500 && status <= 599));
             break;
