@@ -59,16 +59,13 @@ public:
     // 1: the account brings its own URL template and success markers (the "Custom" row); its
     // update host is the template's own host (ServiceForAccount).
     int32_t OwnTemplate = 0;
+    // The label of the zone entry ("Zone (optional):") where the row takes one; empty otherwise.
+    std::string ZoneLabel;
+    // 1: the row can keep an AAAA record as well (the account's IPv6 check box).
+    int32_t SupportsIPv6 = 0;
 
     // False for a row whose accounts have no user name of their own.
     bool TakesUserName() const { return !UserLabel.empty(); }
-    // True for a row whose accounts take the entries of the eleven: "Username:", "Password:" and
-    // the host name with its suffix list. The window's account dialog shows only those so far,
-    // and offers only these rows; the native setup commands take every row.
-    bool TakesClassicEntries() const {
-        return UserLabel == "Username:" && PasswordLabel == "Password:" && !HostInUserDomain && !OwnTemplate &&
-               Protocol == EUpdateProtocol::kUrlTemplate;
-    }
     // True for a row whose accounts Ulmeta.dat can hold (ids 1 to 11).
     bool IsClassic() const { return Id >= 1 && Id <= 11; }
 

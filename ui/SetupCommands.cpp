@@ -79,14 +79,13 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
 
     CMemoryDialogView view;
     CAccountDialog dialog(view, table, account, isNew ? kNewAccountCaption : kEditAccountCaption);
-    dialog.ListEveryRow();
     dialog.Initialise();
     CSetupOutcome outcome;
     // In the order a user goes through the dialog: the provider first, as it resets the suffix.
     if (given.count("service")) {
         const std::string& wanted = given["service"];
         int row = -1;
-        // Every row is listed here (ListEveryRow): list positions are table positions.
+        // The dialog lists every row: list positions are table positions.
         for (size_t i = 0; i < table.size(); ++i)
             if (SameText(table[i].Name, wanted) || std::to_string(table[i].Id) == wanted) row = static_cast<int>(i);
         if (row < 0) {

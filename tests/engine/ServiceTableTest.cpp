@@ -399,7 +399,6 @@ TEST(ServiceTable, TheCustomRowTakesItsTemplateHostAndMarkersFromTheAccount) {
     EXPECT_EQ(1, custom.OwnTemplate);
     EXPECT_EQ(0, custom.HttpsOnly);
     EXPECT_EQ("", custom.UpdateHost) << "no account, no host";
-    EXPECT_FALSE(custom.TakesClassicEntries());
     const struct {
         const char* Template;
         const char* Markers;
