@@ -134,6 +134,8 @@ void CAccountDialog::ShowRowEntries() {
     View.Enable(kCtlIPv6, ipv6);
     View.SetCheck(kCtlIPv6, ipv6 && Account.IPv6 != 0);
     View.Show(kCtlIPv6Note, !ipv6);
+    // The hint speaks of one of the eleven (TZO); a later row's lines would run into it.
+    View.Show(kCtlHint, Selected.IsClassic());
 }
 
 std::string CAccountDialog::UrlPreview() {

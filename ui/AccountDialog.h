@@ -50,7 +50,7 @@ extern const char* const kBlankHostNameText;  // "Host name cannot be blank."
 extern const char* const kLongHostNameText;   // more than kHostNameCapacity characters
 extern const char* const kHostNameCharText;   // a blank, control or URL-structure character
 
-// The hint beside the lists.
+// The hint beside the lists, shown with the eleven rows.
 std::string AccountHintText();
 // The messages of a row whose entries are named otherwise: "<label> cannot be blank.", for a text
 // beyond what the file keeps "<label> is too long: the accounts file keeps at most N characters.",

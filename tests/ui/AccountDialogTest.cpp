@@ -394,7 +394,8 @@ TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
             EXPECT_EQ((c.Shows & kIPv6) != 0, view.IsEnabled(kCtlIPv6));
             EXPECT_EQ((c.Shows & kIPv6) == 0, view.IsShown(kCtlIPv6Note));
             EXPECT_EQ("This service does not take IPv6 updates.", view.GetText(kCtlIPv6Note));
-            for (int control : {kCtlService, kCtlPassword, kCtlActive, kCtlHint}) EXPECT_TRUE(view.IsShown(control));
+            for (int control : {kCtlService, kCtlPassword, kCtlActive}) EXPECT_TRUE(view.IsShown(control));
+            EXPECT_EQ(c.Id <= 11, view.IsShown(kCtlHint));
         }
     }
 }
