@@ -117,7 +117,7 @@ void CAccountDialog::SetLimits() {
     View.SetLimit(kCtlUpdateUrl, kUrlCapacity);
 }
 
-void CAccountDialog::ShowRowEntries() {
+void CAccountDialog::ShowRowEntries(bool ipv6Wanted) {
     View.Show(kCtlUserName, Selected.TakesUserName());
     View.SetLabel(kCtlUserName, Selected.UserLabel);
     View.SetLabel(kCtlPassword, Selected.PasswordLabel);
@@ -128,11 +128,10 @@ void CAccountDialog::ShowRowEntries() {
     View.Show(kCtlZone, !Selected.ZoneLabel.empty());
     View.SetLabel(kCtlZone, Selected.ZoneLabel);
     for (int control : {kCtlUpdateUrl, kCtlMarkers, kCtlUrlPreview}) View.Show(control, Selected.OwnTemplate != 0);
-    // A row without AAAA records shows the box off and says why; one that has them shows what the
-    // account holds.
+    // A row without AAAA records shows the box off and says why.
     const bool ipv6 = Selected.SupportsIPv6 != 0;
     View.Enable(kCtlIPv6, ipv6);
-    View.SetCheck(kCtlIPv6, ipv6 && Account.IPv6 != 0);
+    View.SetCheck(kCtlIPv6, ipv6 && ipv6Wanted);
     View.Show(kCtlIPv6Note, !ipv6);
     // The hint speaks of one of the eleven (TZO); a later row's lines would run into it.
     View.Show(kCtlHint, Selected.IsClassic());
@@ -187,7 +186,7 @@ void CAccountDialog::Initialise() {
     OnEntriesChanged();
     View.SetText(kCtlIPv6, kIPv6CheckText);
     View.SetText(kCtlIPv6Note, kIPv6NoteText);
-    ShowRowEntries();
+    ShowRowEntries(Account.IPv6 != 0);
     View.SetCaption(Caption);
     View.SetCheck(kCtlActive, Account.Active != 0);
     View.SetText(kCtlHint, AccountHintText());
@@ -200,12 +199,15 @@ void CAccountDialog::FillSuffixes() {
 
 void CAccountDialog::OnServiceChanged(int index) {
     if (index < 0 || static_cast<size_t>(index) >= Table.size()) return;
+    // The user's tick goes along to another row with AAAA records; after a row without them the
+    // account's own choice comes back.
+    const bool ipv6Wanted = Selected.SupportsIPv6 ? View.GetCheck(kCtlIPv6) : Account.IPv6 != 0;
     Selected = Table[static_cast<size_t>(index)];
     SetLimits();
     FillSuffixes();
     View.SelectListItem(kCtlSuffix, 0);
     OnEntriesChanged();
-    ShowRowEntries();
+    ShowRowEntries(ipv6Wanted);
 }
 
 void CAccountDialog::OnUserNameChanged() {

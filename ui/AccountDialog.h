@@ -91,8 +91,9 @@ public:
 private:
     void FillSuffixes();
     void SetLimits();
-    // Shows, hides, labels and enables the entries as the selected row takes them.
-    void ShowRowEntries();
+    // Shows, hides, labels and enables the entries as the selected row takes them; the IPv6 box is
+    // ticked when the row takes it and ipv6Wanted.
+    void ShowRowEntries(bool ipv6Wanted);
     // Writes the checked values into the account; the entries of other rows are emptied.
     void Store(const std::string& user, const std::string& password, const std::string& host, int suffix,
                const std::string& zone);

@@ -317,8 +317,9 @@ TEST(AccountDialogRows, TheServiceListHoldsEveryRowInTableOrderAndAnAccountSelec
 
 namespace {
 
-// The program's rows and one more that takes a zone and AAAA records, as a row may.
+// The program's rows and two more that keep AAAA records, as a row may, the first with a zone.
 constexpr int kZoneRowId = 90;
+constexpr int kIPv6RowId = 91;
 CServiceTable TableWithZoneRow() {
     CServiceTable table = BuildServiceTable();
     CServiceDef zoned = FindService(table, 15);
@@ -327,6 +328,11 @@ CServiceTable TableWithZoneRow() {
     zoned.ZoneLabel = "Zone (optional):";
     zoned.SupportsIPv6 = 1;
     table.push_back(zoned);
+    CServiceDef aaaa = FindService(table, 15);
+    aaaa.Id = kIPv6RowId;
+    aaaa.Name = "aaaa.test";
+    aaaa.SupportsIPv6 = 1;
+    table.push_back(aaaa);
     return table;
 }
 
@@ -403,12 +409,13 @@ TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
 TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) {
     const CServiceTable table = TableWithZoneRow();
     const int zoned = PositionOf(table, kZoneRowId);
+    const int aaaa = PositionOf(table, kIPv6RowId);
     const int duck = PositionOf(table, 12);
     const struct {
         const char* Name;
         int Stored;             // the account's IPv6 before the dialog
-        std::vector<int> Rows;  // list positions chosen in turn after opening
-        bool Tick;              // the user ticks the box after that
+        std::vector<int> Rows;  // list positions chosen in turn after opening (after the tick, if any)
+        bool Tick;              // the user ticks the box first
         bool WantShown;         // the box as shown before OK
         int WantStored;
     } cases[] = {
@@ -416,8 +423,8 @@ TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) 
         {"ticked by the user", 0, {}, true, true, 1},
         {"a row without AAAA records shows it off", 1, {duck}, false, false, 0},
         {"and back: the account's choice again", 1, {duck, zoned}, false, true, 1},
-        // A box the user cannot reach (disabled) stores nothing, even if it reads as ticked.
-        {"ticked on a row without AAAA records", 0, {duck}, true, true, 0},
+        {"the user's tick goes along to another row with them", 0, {aaaa}, true, true, 1},
+        {"but not through a row without them", 0, {duck, aaaa}, true, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -427,17 +434,30 @@ TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) 
         account.IPv6 = c.Stored;
         CAccountDialog dialog(view, table, account, kEditAccountCaption);
         dialog.Initialise();
+        if (c.Tick) view.SetCheck(kCtlIPv6, true);
         for (int row : c.Rows) {
             view.SelectListItem(kCtlService, row);
             dialog.OnServiceChanged(row);
         }
-        if (c.Tick) view.SetCheck(kCtlIPv6, true);
         EXPECT_EQ(c.WantShown, view.GetCheck(kCtlIPv6));
         view.SetText(kCtlPassword, "tok");
         view.SetText(kCtlHostName, "home");
         ASSERT_TRUE(dialog.OnOk()) << testing::PrintToString(view.MessageTexts());
         EXPECT_EQ(c.WantStored, account.IPv6);
     }
+    // A box the user cannot reach (disabled) stores nothing, even if it reads as ticked.
+    CMemoryDialogView view;
+    CAccount account;
+    account.ServiceId = 12;
+    account.IPv6 = 1;
+    CAccountDialog dialog(view, table, account, kEditAccountCaption);
+    dialog.Initialise();
+    EXPECT_FALSE(view.GetCheck(kCtlIPv6));
+    view.SetCheck(kCtlIPv6, true);
+    view.SetText(kCtlPassword, "tok");
+    view.SetText(kCtlHostName, "home");
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(0, account.IPv6);
 }
 
 TEST(AccountDialogRows, TheZoneIsOptionalAndKeptOnlyByARowThatTakesOne) {
