@@ -1,6 +1,6 @@
-// app/win32/MainDialog.cpp — the main window's controls and messages; UI thread only. Every
+// main/win32/MainDialog.cpp — the main window's controls and messages; UI thread only. Every
 // decision is CMainWindow's; this file only carries values between it and the controls.
-#include "app/win32/MainDialog.h"
+#include "main/win32/MainDialog.h"
 
 #include <commctrl.h>
 
