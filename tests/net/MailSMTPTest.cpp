@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "net/MailSMTP.h"
+#include "net/MailSend.h"
+#include "net/MimeComposer.h"
 #include "support/FakeSmtpServer.h"
 #include "support/MailText.h"
 #include "support/SocketDecorators.h"
@@ -17,13 +19,17 @@ constexpr int kWaitMs = 10000;
 
 class MailSMTP : public ::testing::Test {
 protected:
-    // A client aimed at server, with a private temp folder and no reverse name for 127.0.0.1.
+    MailSMTP() { Composer.TempDirectory = Dir.Path(); }
+
+    // A client aimed at server, with no reverse name for 127.0.0.1.
     void Aim(CMailSMTP& client, const CFakeSmtpServer& server) {
         client.Host = "127.0.0.1";
         client.Port = server.Port();
-        client.TempDirectory = Dir.Path();
         client.SetTimeout(kTestTimeoutMs);
     }
+
+    // Sends message through client, composed into the private temp folder.
+    bool Send(CMailSMTP& client, CMimeMessage& message) { return SendComposedMessage(client, Composer, message); }
 
     static CMimeMessage Message(int recipients = 1) {
         CMimeMessage message;
@@ -38,6 +44,7 @@ protected:
 
     CScratchDir Dir;
     CCountingSockets Sockets;
+    CMimeComposer Composer;
 };
 
 class CRecordingProgress : public IMailProgress {
@@ -61,8 +68,8 @@ TEST_F(MailSMTP, DeliversAMessageAndSaysQuit) {
         Aim(client, server);
         client.Progress = &progress;
         ASSERT_TRUE(client.Connect()) << client.ErrorText;
-        ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
-        EXPECT_EQ("Orvex_CMailSMTP_Class_v.1", client.Mailer) << "an empty mailer gets the default";
+        ASSERT_TRUE(Send(client, message)) << client.ErrorText;
+        EXPECT_EQ("Orvex_CMailSMTP_Class_v.1", Composer.Mailer) << "a mailer nobody set is the default";
         client.Disconnect();
         EXPECT_FALSE(client.IsConnected());
     }
@@ -107,7 +114,7 @@ TEST_F(MailSMTP, EveryLineBreakOnTheWireIsCrLf) {
         {
             CMailSMTP client(Sockets);
             Aim(client, server);
-            ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
+            ASSERT_TRUE(Send(client, message)) << client.ErrorText;
         }
         ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
         const std::string data = server.MessageData();
@@ -126,7 +133,7 @@ TEST_F(MailSMTP, StreamsALongMessageInBlocks) {
     CMailSMTP client(Sockets);
     Aim(client, server);
     client.Progress = &progress;
-    ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
+    ASSERT_TRUE(Send(client, message)) << client.ErrorText;
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
     ASSERT_GT(progress.Total, 2 * kSmtpBlockSize);
@@ -153,7 +160,7 @@ TEST_F(MailSMTP, EmptyHostFailsWithoutTouchingTheNetwork) {
     EXPECT_FALSE(client.Connect());
     EXPECT_EQ("Remote Host is not set.", client.ErrorText);
     CMimeMessage message = Message();
-    EXPECT_FALSE(client.SendMessage(message));
+    EXPECT_FALSE(Send(client, message));
     EXPECT_EQ("Remote Host is not set.", client.ErrorText);
     EXPECT_EQ(0, Sockets.Creates.load());
 }
@@ -229,7 +236,7 @@ TEST_F(MailSMTP, ScriptedDialogues) {
             EXPECT_EQ(c.Connected, connected) << client.ErrorText;
             if (connected) {
                 CMimeMessage message = Message(c.Recipients);
-                EXPECT_EQ(c.Sent, client.SendMessage(message));
+                EXPECT_EQ(c.Sent, Send(client, message));
             }
             EXPECT_EQ(c.Error, client.ErrorText);
             EXPECT_EQ(c.TimedOut, client.TimedOut());
@@ -249,12 +256,12 @@ TEST_F(MailSMTP, UnknownSenderAndNoRecipientsFailAfterConnecting) {
     Aim(client, server);
     CMimeMessage noSender = Message();
     noSender.SenderAddress.clear();
-    EXPECT_FALSE(client.SendMessage(noSender));
+    EXPECT_FALSE(Send(client, noSender));
     EXPECT_EQ("Unknown sender.", client.ErrorText);
     EXPECT_TRUE(client.IsConnected());
     CMimeMessage noRecipients;
     noRecipients.SenderAddress = "from@example.test";
-    EXPECT_FALSE(client.SendMessage(noRecipients));
+    EXPECT_FALSE(Send(client, noRecipients));
     EXPECT_EQ("No recipients.", client.ErrorText);
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
@@ -265,9 +272,9 @@ TEST_F(MailSMTP, TempFileFailureLeavesNothingBehind) {
     CFakeSmtpServer server(CFakeSmtpServer::Accepting());
     CMailSMTP client(Sockets);
     Aim(client, server);
-    client.TempDirectory = Dir.Path() + "missing/";
+    Composer.TempDirectory = Dir.Path() + "missing/";
     CMimeMessage message = Message();
-    EXPECT_FALSE(client.SendMessage(message));
+    EXPECT_FALSE(Send(client, message));
     EXPECT_EQ("Unable to open/create Temp File.", client.ErrorText);
     EXPECT_TRUE(Dir.FileNames().empty());
 }
@@ -279,8 +286,8 @@ TEST_F(MailSMTP, UnreadableAttachmentDoesNotStopTheMessage) {
     Aim(client, server);
     CMimeMessage message = Message();
     message.AddAttachment(Dir.Path() + "gone.txt");
-    EXPECT_TRUE(client.SendMessage(message));
-    EXPECT_EQ("Unable to open file for encoding.", client.ErrorText);
+    EXPECT_TRUE(Send(client, message));
+    EXPECT_EQ("Unable to open file for encoding.", Composer.ErrorText) << "the composer names the attachment";
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
     EXPECT_NE(std::string::npos, server.MessageData().find("filename=\"gone.txt\""));
