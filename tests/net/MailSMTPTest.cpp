@@ -279,6 +279,58 @@ TEST_F(MailSMTP, TempFileFailureLeavesNothingBehind) {
     EXPECT_TRUE(Dir.FileNames().empty());
 }
 
+// The text is composed once a recipient is taken and before DATA, never for a message that cannot
+// go; a failed composition is the send's error, and the file it made is removed without DATA.
+TEST_F(MailSMTP, ComposesOnlyOnceARecipientIsTaken) {
+    const std::string helo = "HELO [127.0.0.1]", from = "MAIL FROM:<from@example.test>",
+                      rcpt = "RCPT TO:<to1@example.test>";
+    const struct {
+        const char* Name;
+        std::vector<CSmtpReply> Replies;
+        bool ComposeFails;
+        int Composed;                             // how often the text was asked for
+        std::vector<std::string> SeenAtCompose;   // the server's commands at that moment
+        const char* Error;
+        std::vector<std::string> Commands;        // the server's commands in the end
+    } cases[] = {
+        {"accepted", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"354 go\r\n"}, {"250 ok\r\n"}},
+         false, 1, {helo, from, rcpt}, "", {helo, from, rcpt, "DATA", "quit"}},
+        {"sender refused", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"550 no\r\n"}}, false, 0, {},
+         "Error submitting sender address.", {helo, from, "quit"}},
+        {"recipient refused", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"550 no\r\n"}}, false, 0, {},
+         "Non of the recipients were accepted by server.", {helo, from, rcpt, "quit"}},
+        {"composition fails", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}}, true, 1,
+         {helo, from, rcpt}, "the disk is full", {helo, from, rcpt, "quit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CFakeSmtpServer server(c.Replies);
+        int composed = 0;
+        std::vector<std::string> seen;
+        {
+            CMailSMTP client(Sockets);
+            Aim(client, server);
+            CMimeMessage message = Message();
+            const bool sent = client.SendMessage(message, [&](std::FILE*& file, std::string& path, std::string& error) {
+                ++composed;
+                seen = server.Commands();
+                path = Dir.WriteFile("composed.txt", "Subject: s\r\n\r\nbody\r\n");
+                file = std::fopen(path.c_str(), "rb+");
+                if (file) std::fseek(file, 0, SEEK_END);
+                if (c.ComposeFails) error = "the disk is full";
+                return !c.ComposeFails && file != nullptr;
+            });
+            EXPECT_EQ(std::string(c.Error).empty(), sent);
+            EXPECT_EQ(c.Error, client.ErrorText);
+            EXPECT_TRUE(Dir.FileNames().empty()) << "the composed file is removed on every path";
+        }
+        ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
+        EXPECT_EQ(c.Composed, composed);
+        EXPECT_EQ(c.SeenAtCompose, seen);
+        EXPECT_EQ(c.Commands, server.Commands());
+    }
+}
+
 // An attachment that cannot be read leaves its error text but the message still goes.
 TEST_F(MailSMTP, UnreadableAttachmentDoesNotStopTheMessage) {
     CFakeSmtpServer server(CFakeSmtpServer::Accepting());
