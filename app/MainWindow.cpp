@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/AppTitle.h"
 #include "engine/IpText.h"
 #include "engine/ServerNames.h"
 #include "engine/ServiceTable.h"
@@ -16,7 +17,6 @@ const char* const kRemoveAccountText = "Are you sure you want to remove this acc
 
 namespace {
 
-const char* const kAppTitle = "Orvex's Ulmeta";
 const char* const kCaptionUpdateNow = "Update Now";
 const char* const kCaptionCancel = "Cancel";
 const char* const kCaptionStopping = "Stopping";

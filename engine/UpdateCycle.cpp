@@ -37,10 +37,10 @@ size_t AccountCount(const CEngineState& state) {
 
 }  // namespace
 
-int32_t ClampCheckInterval(int32_t minutes) {
+int32_t ClampCheckInterval(int64_t minutes) {
     if (minutes < kMinCheckInterval) return kMinCheckInterval;
     if (minutes > kMaxCheckInterval) return kMaxCheckInterval;
-    return minutes;
+    return static_cast<int32_t>(minutes);
 }
 
 namespace {

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # tools/check-layers.sh — keeps the layers honest. Fails (exit 1, one line per fault) when a C/C++
 # file of the tree
-#   - includes upward: platform < net < engine < app < ui; app/ never includes ui/;
+#   - includes upward: platform < net < engine < app < ui < main; app/ never includes ui/, and
+#     nothing includes main/ (the program entries, which wire the layers together);
 #   - includes a system folder (win32/, posix/) from portable code, or the other system's folder;
 #   - includes another layer from platform/win32 or platform/posix (they implement platform/ only);
 #   - includes <windows.h> or another Windows SDK header outside a win32/ folder, except in tests/
 #     and tools/ where it must sit inside an `#ifdef _WIN32` block or in a Windows-only file (one
 #     that stops a build elsewhere with `#ifndef _WIN32` / `#error`).
-# The composition roots app/win32, app/posix and ui/win32 may include every layer.
+# A layer's system folder (app/win32, ui/posix, ...) sits where its layer sits; main/ and its
+# system folders may include every layer.
 # The folders decide, never a list of files: a file added anywhere is judged by where it lives.
 #   tools/check-layers.sh [DIR]      check DIR (default: this tree; git's files when it is a checkout)
 #   tools/check-layers.sh --self-test  run the rules over small made-up trees, each case judged
@@ -32,7 +34,7 @@ check_tree() {  # DIR
   [ -n "$files" ] || { echo "check-layers: no sources found in $dir"; return 1; }
   (cd "$dir" && tr '\n' '\0' <<<"$files" | xargs -0 awk '
     function rank(top) {
-      return top == "platform" ? 0 : top == "net" ? 1 : top == "engine" ? 2 : top == "app" ? 3 : top == "ui" ? 4 : -1
+      return top == "platform" ? 0 : top == "net" ? 1 : top == "engine" ? 2 : top == "app" ? 3 : top == "ui" ? 4 : top == "main" ? 5 : -1
     }
     function system_of(path,    n, parts, i) {  # the system folder a path lies in, "" when portable
       n = split(path, parts, "/")
@@ -100,8 +102,8 @@ check_tree() {  # DIR
         fault("\"" target "\" is " target_system "-only code, included from " (own_system == "" ? "portable" : own_system) " code")
       } else if (own_system != "" && own_top == "platform") {
         if (target_rank != 0) fault("\"" target "\" is above platform/ (a platform implementation includes platform/ only)")
-      } else if (own_system == "" && target_rank > own_rank) {
-        fault("\"" target "\" is above " own_top "/ (layers: platform < net < engine < app < ui)")
+      } else if (target_rank > own_rank) {
+        fault("\"" target "\" is above " own_top "/ (layers: platform < net < engine < app < ui < main)")
       }
       next
     }
@@ -137,10 +139,17 @@ self_test() {
   run_case bad platform/win32/A.cpp '#include "engine/IpText.h"'
   run_case ok  platform/win32/A.cpp '#include "platform/win32/B.h"\n#include "platform/Files.h"\n#include <windows.h>'
   run_case bad platform/posix/A.cpp '#include "platform/win32/B.h"'
-  run_case ok  app/posix/main.cpp '#include "ui/Notifier.h"\n#include "app/posix/ConsoleView.h"'
-  run_case ok  app/win32/Main.cpp '#include "ui/win32/Dialog.h"\n#include <windows.h>\n#include <commctrl.h>'
-  run_case ok  ui/win32/Dialog.cpp '#include "app/win32/MainDialog.h"\n#include <windows.h>'
-  run_case bad ui/win32/Dialog.cpp '#include "app/posix/ConsoleView.h"'
+  run_case ok  main/posix/main.cpp '#include "ui/Notifier.h"\n#include "main/posix/ConsoleView.h"\n#include "app/Program.h"'
+  run_case ok  main/win32/Main.cpp '#include "ui/win32/Dialog.h"\n#include "platform/win32/B.h"\n#include <windows.h>\n#include <commctrl.h>'
+  run_case ok  ui/win32/Dialog.cpp '#include "app/MainView.h"\n#include "ui/win32/Other.h"\n#include <windows.h>'
+  run_case bad ui/win32/Dialog.cpp '#include "main/win32/MainDialog.h"\n#include <windows.h>'
+  run_case bad ui/posix/Page.cpp '#include "main/posix/SetupMain.h"'
+  run_case bad app/A.cpp '#include "../main/Roots.h"'
+  run_case bad app/win32/Tray.cpp '#include "ui/win32/Dialog.h"'
+  run_case bad app/posix/Console.cpp '#include "ui/Notifier.h"'
+  run_case bad main/posix/main.cpp '#include "main/win32/MainDialog.h"'
+  run_case bad main/Roots.cpp '#include "main/posix/ConsoleView.h"'
+  run_case bad ui/win32/Dialog.cpp '#include "main/posix/ConsoleView.h"'
   run_case bad ui/Page.cpp '#include <windows.h>'
   run_case bad engine/A.cpp '#ifdef _WIN32\n#include <Windows.h>\n#endif'
   run_case bad app/A.h '#include <winsock2.h>'

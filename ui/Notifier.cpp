@@ -5,6 +5,8 @@
 #include "engine/ServerNames.h"
 #include "net/HttpClient.h"
 #include "net/MailSMTP.h"
+#include "net/MailSend.h"
+#include "net/MimeComposer.h"
 #include "net/MimeMessage.h"
 #include "platform/Clock.h"
 #include "platform/PlainText.h"
@@ -34,14 +36,20 @@ void FillMessage(CMimeMessage& message, const std::string& address, const std::s
 
 void Configure(CMailSMTP& client, const std::string& server, const CMailSettings& settings,
                const CMailOptions& options) {
-    client.Mailer = kNotifierMailer;
     client.Host = server;
     client.Port = options.Port != 0 ? options.Port : settings.SMTPPort;
     client.Security = settings.SMTPSecurity;
     client.User = plat::TrimBlanks(settings.SMTPUser);
     client.Password = settings.SMTPPassword;
-    client.TempDirectory = options.TempDirectory;
     if (options.TimeoutMs != 0) client.SetTimeout(options.TimeoutMs);
+}
+
+// Sends message over the client's connection, with the notices' mailer.
+bool Send(CMailSMTP& client, CMimeMessage& message, const CMailOptions& options) {
+    CMimeComposer composer;
+    composer.Mailer = kNotifierMailer;
+    composer.TempDirectory = options.TempDirectory;
+    return SendComposedMessage(client, composer, message);
 }
 
 plat::ISocketApi& SocketsOf(const CMailOptions& options) {
@@ -80,7 +88,7 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
         log("Mail: Unable to connect to " + server + ". " + plat::OneLine(client.ErrorText));
         return;
     }
-    if (!client.SendMessage(message)) {
+    if (!Send(client, message, options)) {
         log("Mail: Unable to send message. " + plat::OneLine(client.ErrorText));
         return;  // the client's destructor ends the session
     }
@@ -106,7 +114,7 @@ std::string SendTestMessage(const CMailSettings& typed, const CMailOptions& opti
     CMailSMTP client(SocketsOf(options));
     Configure(client, server, typed, options);
     if (!client.Connect()) return "Unable to connect to " + server + ". " + client.ErrorText;
-    if (!client.SendMessage(message)) return "Unable to send message. " + client.ErrorText;
+    if (!Send(client, message, options)) return "Unable to send message. " + client.ErrorText;
     client.Disconnect();
     return "Test message was sent. Check your email to make sure that you have gotten the message.";
 }

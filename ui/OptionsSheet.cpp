@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/IpText.h"
+#include "engine/UpdateCycle.h"
 #include "platform/PlainText.h"
 
 const char* const kIntervalRangeText = "Minutes should be between 5 and 999999";
@@ -109,11 +110,8 @@ bool CGeneralPage::KillActive() {
 }
 
 void CGeneralPage::Ok() {
-    long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
     // The page was checked on leaving; the bounds only keep a value that slipped past in range.
-    if (minutes < kMinCheckInterval) minutes = kMinCheckInterval;
-    if (minutes > kMaxCheckInterval) minutes = kMaxCheckInterval;
-    Working.Record.CheckInterval = static_cast<int32_t>(minutes);
+    Working.Record.CheckInterval = ClampCheckInterval(plat::AtoiPrefix(View->GetText(kCtlInterval)));
     Working.Record.LogToFile = Flag(View->GetCheck(kCtlLogToFile));
     Working.Record.StartUpdating = Flag(View->GetCheck(kCtlStartUpdating));
     Working.Record.MinimizeToTray = Flag(View->GetCheck(kCtlMinimizeToTray));

@@ -44,9 +44,7 @@ extern const char* const kPlainLoginText;        // "A login to the mail server 
 // The entries of the security list, in the order of "SMTPSecurity".
 extern const char* const kSmtpSecurityNames[3];  // "None", "STARTTLS", "SSL/TLS"
 
-// Limits of the check interval, in minutes, and of the proxy port.
-constexpr int kMinCheckInterval = 5;
-constexpr int kMaxCheckInterval = 999999;
+// The limit of the proxy port (the check interval's are in engine/UpdateCycle.h).
 constexpr int kMaxProxyPort = 32767;
 // What the texts can hold where they are stored: a store value 254 characters, ProxyServer 255.
 constexpr int kStoreTextCapacity = 254;

@@ -52,8 +52,10 @@ Lines PassTrace(const CFakePassHost& host) {
 }
 
 TEST(CheckInterval, IsKeptWithinItsBounds) {
-    const std::pair<int32_t, int32_t> cases[] = {
+    // A typed number may lie beyond 32 bits: it is bounded before it is narrowed, never wrapped.
+    const std::pair<int64_t, int32_t> cases[] = {
         {-7, 5}, {0, 5}, {4, 5}, {5, 5}, {10, 10}, {999999, 999999}, {1000000, 999999}, {INT32_MAX, 999999}, {INT32_MIN, 5},
+        {4294967301LL, 999999}, {-4294967286LL, 5}, {INT64_MAX, 999999}, {INT64_MIN, 5},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second, ClampCheckInterval(c.first)) << "interval " << c.first;
 }

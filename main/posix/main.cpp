@@ -1,4 +1,4 @@
-// app/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
+// main/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
 // Windows program, without windows. The main thread is the UI thread: it waits for the next timer,
 // a worker message or SIGINT/SIGTERM in one sigtimedwait, so it never wakes between timers. The
 // setup commands and "export" run before that, with the default reaction to those signals.
@@ -14,9 +14,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "app/posix/ConsoleView.h"
-#include "app/posix/SetupMain.h"
-#include "app/posix/NativeExport.h"
+#include "main/posix/ConsoleView.h"
+#include "main/posix/SetupMain.h"
+#include "main/posix/NativeExport.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 

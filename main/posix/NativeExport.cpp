@@ -1,5 +1,5 @@
-// app/posix/NativeExport.cpp — `ulmeta export`; main thread.
-#include "app/posix/NativeExport.h"
+// main/posix/NativeExport.cpp — `ulmeta export`; main thread.
+#include "main/posix/NativeExport.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// app/posix/ConsoleView.h — CConsoleView: the native program's IMainView. No window: timers go
+// main/posix/ConsoleView.h — CConsoleView: the native program's IMainView. No window: timers go
 // into a CTimerTable the main loop waits on, messages go to standard error, the account rows are
 // kept only to name an account in a message. CNoTray: there is no notification area. UI thread.
 #pragma once

@@ -1,4 +1,4 @@
-// app/win32/TrayIcon.h — CTrayIcon: the icon in the notification area (Shell_NotifyIconA). Add and
+// main/win32/TrayIcon.h — CTrayIcon: the icon in the notification area (Shell_NotifyIconA). Add and
 // Remove come from the UI thread, Modify from the worker at the end of a pass; one mutex keeps the
 // record to one thread at a time.
 #pragma once

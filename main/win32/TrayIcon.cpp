@@ -1,5 +1,5 @@
-// app/win32/TrayIcon.cpp — the tray icon's three actions; UI thread and worker, one at a time.
-#include "app/win32/TrayIcon.h"
+// main/win32/TrayIcon.cpp — the tray icon's three actions; UI thread and worker, one at a time.
+#include "main/win32/TrayIcon.h"
 
 #include <cstring>
 

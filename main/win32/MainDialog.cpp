@@ -1,6 +1,6 @@
-// app/win32/MainDialog.cpp — the main window's controls and messages; UI thread only. Every
+// main/win32/MainDialog.cpp — the main window's controls and messages; UI thread only. Every
 // decision is CMainWindow's; this file only carries values between it and the controls.
-#include "app/win32/MainDialog.h"
+#include "main/win32/MainDialog.h"
 
 #include <commctrl.h>
 
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/AppTitle.h"
 #include "app/MainWindow.h"
 #include "engine/Detection.h"
 #include "engine/ServerNames.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char* const kTitle = "Orvex's Ulmeta";
 // Width of the account list's "Account" column in pixels at 96 dpi; "Status" takes the rest.
 constexpr int kAccountColumnWidth = 145;
 // Images of the list in StatusCode order: up to date, not confirmed, unknown, inactive.
@@ -211,7 +211,7 @@ int CMainDialog::Scaled(int pixels) const {
 }
 
 void CMainDialog::Initialise() {
-    SetWindowTextA(Window, kTitle);
+    SetWindowTextA(Window, kAppTitle);
     const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
     AppIcon = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, big, big, 0));
     SendMessageA(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(AppIcon));
@@ -502,7 +502,7 @@ void CMainDialog::ShowMessage(const std::string& text, EMessageKind kind) {
     UINT icon = 0;
     if (kind == EMessageKind::kInformation) icon = MB_ICONINFORMATION;
     if (kind == EMessageKind::kExclamation) icon = MB_ICONEXCLAMATION;
-    MessageBoxA(Window, text.c_str(), kTitle, MB_OK | icon);
+    MessageBoxA(Window, text.c_str(), kAppTitle, MB_OK | icon);
 }
 
 void CMainDialog::CopyText(const std::string& text) {
@@ -566,7 +566,7 @@ int CMainDialog::SelectedRow() {
 }
 
 bool CMainDialog::AskYesNo(const std::string& text) {
-    return MessageBoxA(Window, text.c_str(), kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxA(Window, text.c_str(), kAppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool CMainDialog::OpenWithShell(const std::string& file, const std::string& parameters) {

@@ -1,4 +1,4 @@
-// app/win32/MainDialog.h — CMainDialog: the main window as a modeless dialog; the Win32 IMainView.
+// main/win32/MainDialog.h — CMainDialog: the main window as a modeless dialog; the Win32 IMainView.
 // It moves values between the controls and CMainWindow, which decides everything. UI thread only.
 #pragma once
 #include <windows.h>

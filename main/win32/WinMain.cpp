@@ -1,4 +1,4 @@
-// app/win32/WinMain.cpp — the process entry on Windows: registered messages, command line, single
+// main/win32/WinMain.cpp — the process entry on Windows: registered messages, command line, single
 // instance, then the program's pieces (CProgramBase and CProgram, the same as the native entry's)
 // around the dialog, the tray icon and the window-message road, then the message loop. UI thread.
 #include <windows.h>
@@ -8,8 +8,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "app/win32/MainDialog.h"
-#include "app/win32/TrayIcon.h"
+#include "main/win32/MainDialog.h"
+#include "main/win32/TrayIcon.h"
 #include "platform/LogonStart.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
