@@ -5,7 +5,8 @@
 # real TLS server (tests/support/tls_server.py, this run's test certificates, their root laid over
 # the trust store only in this script's own mount namespace) on 443.
 #   - "New Account" offers every row; each shows the entries it takes under its own labels, the
-#     lines below a hidden entry move up (DynDNS, duckdns.org, namecheap.com, Custom)
+#     lines below a hidden entry move up (DynDNS, duckdns.org, namecheap.com, Custom); a row that
+#     keeps no AAAA record shows the IPv6 box off, with its note
 #   - a DuckDNS account (its token refused while blank) and a Custom account (its URL refused while
 #     not http or https; the preview follows the typing and masks the password) are added
 #   - Ulmeta.dat holds neither; Ulmeta-accounts.txt holds both, in the order made, with the URL and
@@ -82,21 +83,24 @@ drv dlg-gone $OPTIONS 20000 || die "the sheet stays after OK: $(why)"
 DLG="New Account"
 drv dlg-wait "$DLG" 30000 || die "no New Account dialog: $(why)"
 drv dlg-items "$DLG" $ACC_SERVICE | tr -d '\r' | sed 's/^\*//' >"$OUT/services.txt"
+# The first row keeps no AAAA record: the IPv6 box is off, and says why.
+[ "$(visible $ACC_IPV6)" = 1 ] && [ "$(drv dlg-enabled "$DLG" $ACC_IPV6 | tr -d '\r')" = 0 ] ||
+  die "Kestrel.net: the IPv6 box is not shown off"
+[ "$(visible $ACC_IPV6_NOTE)" = 1 ] && [ "$(get $ACC_IPV6_NOTE)" = "This service does not take IPv6 updates." ] ||
+  die "IPv6 note: $(get $ACC_IPV6_NOTE)"
 
 # 2. One of the eleven looks as it always has: user name, password, host name with its suffixes.
 choose DynDNS.org
 wait_for 10 '[ "$(drv dlg-enabled "$DLG" $ACC_HOST | tr -d "\r")" = 1 ]' || die "DynDNS: the host name stays disabled"
-expect_entries "$ACC_USER=1 $ACC_SUFFIX=1 $ACC_ZONE=0 $ACC_URL=0 $ACC_MARKERS=0 $ACC_PREVIEW=0 $ACC_IPV6=1 $ACC_IPV6_NOTE=1" DynDNS
+expect_entries "$ACC_USER=1 $ACC_SUFFIX=1 $ACC_ZONE=0 $ACC_URL=0 $ACC_MARKERS=0 $ACC_PREVIEW=0 $ACC_IPV6=1" DynDNS
 expect_label $USER_LABEL "Username:"; expect_label $PASSWORD_LABEL "Password:"; expect_label $HOST_LABEL "Hostname:"
-[ "$(drv dlg-enabled "$DLG" $ACC_IPV6 | tr -d '\r')" = 0 ] || die "DynDNS: the IPv6 box is enabled"
-[ "$(get $ACC_IPV6_NOTE)" = "This service does not take IPv6 updates." ] || die "IPv6 note: $(get $ACC_IPV6_NOTE)"
 USER_TOP=$(top $ACC_USER) PASSWORD_TOP=$(top $ACC_PASSWORD) HOST_TOP=$(top $ACC_HOST)
 CLASSIC_ACTIVE=$(( $(top $ACC_ACTIVE) - HOST_TOP ))
 shot account-1-dyndns
 
 # 3. duckdns.org: a token and the name before .duckdns.org, no user name; the lines move up.
 choose duckdns.org
-expect_entries "$ACC_USER=0 $USER_LABEL=0 $ACC_SUFFIX=1 $ACC_ZONE=0 $ACC_URL=0 $ACC_PREVIEW=0 $ACC_IPV6_NOTE=1" duckdns.org
+expect_entries "$ACC_USER=0 $USER_LABEL=0 $ACC_SUFFIX=1 $ACC_ZONE=0 $ACC_URL=0 $ACC_PREVIEW=0" duckdns.org
 expect_label $PASSWORD_LABEL "Token:"
 [ "$(top $ACC_PASSWORD)" = "$USER_TOP" ] || die "duckdns.org: the token is not on the user name's line"
 [ "$(top $ACC_HOST)" = "$PASSWORD_TOP" ] || die "duckdns.org: the host name is not on the password's line"
@@ -116,11 +120,11 @@ wait_for 20 'grep -qx "service=12" Ulmeta-accounts.txt 2>/dev/null' || die "Ulme
 drv command $ADD_ACCOUNT || die "Add New Account: $(why)"
 drv dlg-wait "$DLG" 30000 || die "no second New Account dialog: $(why)"
 choose namecheap.com
-expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_URL=0" namecheap.com
+expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_URL=0 $ACC_IPV6_NOTE=1" namecheap.com
 expect_label $USER_LABEL "Domain:"; expect_label $HOST_LABEL "Host (or @):"
 shot account-3-namecheap
 choose Custom
-expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_ZONE=0 $ACC_URL=1 $ACC_MARKERS=1 $ACC_PREVIEW=1 $ACC_IPV6_NOTE=1" Custom
+expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_ZONE=0 $ACC_URL=1 $ACC_MARKERS=1 $ACC_PREVIEW=1" Custom
 [ "$(top $ACC_HOST)" = "$HOST_TOP" ] || die "Custom: the host name moved"
 near $(( $(top $ACC_URL) - $(top $ACC_HOST) )) $(( HOST_TOP - PASSWORD_TOP )) || die "Custom: a gap above the URL"
 drv dlg-set "$DLG" $ACC_USER "eve" || die "user: $(why)"

@@ -317,9 +317,11 @@ TEST(AccountDialogRows, TheServiceListHoldsEveryRowInTableOrderAndAnAccountSelec
 
 namespace {
 
-// The program's rows and two more that keep AAAA records, as a row may, the first with a zone.
+// The program's rows and three more: two that keep AAAA records, the first with a zone, and one
+// that does not.
 constexpr int kZoneRowId = 90;
 constexpr int kIPv6RowId = 91;
+constexpr int kNoIPv6RowId = 92;
 CServiceTable TableWithZoneRow() {
     CServiceTable table = BuildServiceTable();
     CServiceDef zoned = FindService(table, 15);
@@ -333,6 +335,11 @@ CServiceTable TableWithZoneRow() {
     aaaa.Name = "aaaa.test";
     aaaa.SupportsIPv6 = 1;
     table.push_back(aaaa);
+    CServiceDef plain = aaaa;
+    plain.Id = kNoIPv6RowId;
+    plain.Name = "plain.test";
+    plain.SupportsIPv6 = 0;
+    table.push_back(plain);
     return table;
 }
 
@@ -346,7 +353,7 @@ int PositionOf(const CServiceTable& table, int id) {
 
 TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
     const CServiceTable table = TableWithZoneRow();
-    enum : unsigned { kUser = 1, kSuffix = 2, kZone = 4, kOwnUrl = 8, kIPv6 = 16, kHostEnabled = 32 };
+    enum : unsigned { kUser = 1, kSuffix = 2, kZone = 4, kOwnUrl = 8, kHostEnabled = 16 };
     const struct {
         int Id;
         unsigned Shows;
@@ -365,11 +372,12 @@ TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
         {18, kHostEnabled, "", "Token:", "Hostname:"},
         {19, kUser | kHostEnabled, "Domain:", "Password:", "Host (or @):"},
         {20, kUser | kOwnUrl | kHostEnabled, "Username:", "Password:", "Hostname:"},
-        {kZoneRowId, kZone | kIPv6 | kHostEnabled, "", "Token:", "Hostname:"},
+        {kZoneRowId, kZone | kHostEnabled, "", "Token:", "Hostname:"},
+        {kNoIPv6RowId, kHostEnabled, "", "Token:", "Hostname:"},
     };
     for (const auto& c : cases) {
         // Opened on an account of the row, and chosen after a row that shows what this one hides.
-        for (const int from : {0, 20, kZoneRowId, 19}) {
+        for (const int from : {0, 20, kZoneRowId, kNoIPv6RowId}) {
             SCOPED_TRACE(std::to_string(c.Id) + (from ? " after " + std::to_string(from) : " opened"));
             CMemoryDialogView view;
             CAccount account;
@@ -394,11 +402,13 @@ TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
             }
             for (int control : {kCtlUpdateUrl, kCtlMarkers, kCtlUrlPreview})
                 EXPECT_EQ((c.Shows & kOwnUrl) != 0, view.IsShown(control)) << control;
-            // The IPv6 box is always there; where the row has no AAAA records it is off, with the note.
+            // The IPv6 box is always there; where the row has no AAAA records it is off, with the note
+            // (the fixture's rows 90 and 92 take the two ways).
+            const bool ipv6 = FindService(table, c.Id).SupportsIPv6 != 0;
             EXPECT_TRUE(view.IsShown(kCtlIPv6));
             EXPECT_EQ(kIPv6CheckText, view.GetText(kCtlIPv6));
-            EXPECT_EQ((c.Shows & kIPv6) != 0, view.IsEnabled(kCtlIPv6));
-            EXPECT_EQ((c.Shows & kIPv6) == 0, view.IsShown(kCtlIPv6Note));
+            EXPECT_EQ(ipv6, view.IsEnabled(kCtlIPv6));
+            EXPECT_EQ(!ipv6, view.IsShown(kCtlIPv6Note));
             EXPECT_EQ("This service does not take IPv6 updates.", view.GetText(kCtlIPv6Note));
             for (int control : {kCtlService, kCtlPassword, kCtlActive}) EXPECT_TRUE(view.IsShown(control));
             EXPECT_EQ(c.Id <= 11, view.IsShown(kCtlHint));
@@ -410,7 +420,7 @@ TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) 
     const CServiceTable table = TableWithZoneRow();
     const int zoned = PositionOf(table, kZoneRowId);
     const int aaaa = PositionOf(table, kIPv6RowId);
-    const int duck = PositionOf(table, 12);
+    const int plain = PositionOf(table, kNoIPv6RowId);
     const struct {
         const char* Name;
         int Stored;             // the account's IPv6 before the dialog
@@ -421,10 +431,10 @@ TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) 
     } cases[] = {
         {"kept as stored", 1, {}, false, true, 1},
         {"ticked by the user", 0, {}, true, true, 1},
-        {"a row without AAAA records shows it off", 1, {duck}, false, false, 0},
-        {"and back: the account's choice again", 1, {duck, zoned}, false, true, 1},
+        {"a row without AAAA records shows it off", 1, {plain}, false, false, 0},
+        {"and back: the account's choice again", 1, {plain, zoned}, false, true, 1},
         {"the user's tick goes along to another row with them", 0, {aaaa}, true, true, 1},
-        {"but not through a row without them", 0, {duck, aaaa}, true, false, 0},
+        {"but not through a row without them", 0, {plain, aaaa}, true, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -448,7 +458,7 @@ TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) 
     // A box the user cannot reach (disabled) stores nothing, even if it reads as ticked.
     CMemoryDialogView view;
     CAccount account;
-    account.ServiceId = 12;
+    account.ServiceId = kNoIPv6RowId;
     account.IPv6 = 1;
     CAccountDialog dialog(view, table, account, kEditAccountCaption);
     dialog.Initialise();
