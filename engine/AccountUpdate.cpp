@@ -1,6 +1,7 @@
 // engine/AccountUpdate.cpp — UpdateAccount; runs on the worker thread of a pass.
 #include "engine/AccountUpdate.h"
 
+#include "engine/CloudflareUpdate.h"
 #include "engine/IpText.h"
 #include "engine/ReplyClass.h"
 #include "net/HttpClient.h"
@@ -54,9 +55,22 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
                          (!service.HttpsOnly || IsHttpsUrl(url));
     std::string reply;
     std::string errorText;
-    const int result =
-        ownHost ? FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true) : kFetchFailed;
-    account.KeepReply(reply);  // the verdict below still reads the whole reply
+    int result = kFetchFailed;
+    CReplyVerdict verdict;
+    if (ownHost && service.Protocol == EUpdateProtocol::kCloudflareApi) {
+        // An exchange of calls instead of the one GET; its last reply stands for the reply.
+        CApiExchange exchange = UpdateCloudflareRecord(
+            context.FetchSettings(), url, {account.Password, account.HostName, account.Zone, IpToText(address)},
+            kUpdateTimeoutMs);
+        result = exchange.Result;
+        reply = std::move(exchange.Reply);
+        errorText = std::move(exchange.ErrorText);
+        verdict = exchange.Verdict;
+    } else if (ownHost) {
+        result = FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true);
+        if (result == kFetchOk) verdict = ClassifyReply(service, reply);
+    }
+    account.KeepReply(reply);  // the verdict above read the whole reply
 
     const int64_t now = context.Clock.Now();
     totals.LastStamp = now;
@@ -65,7 +79,6 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
 
     std::string statusText;
     account.LastOutcome = EUpdateOutcome::kFailed;
-    const CReplyVerdict verdict = result == kFetchOk ? ClassifyReply(service, reply) : CReplyVerdict();
     if (!ownHost) {
         const std::string reason = "Not sent: the update would go to a host other than " + service.UpdateHost + ".";
         statusText = stamp + " Failure. " + reason;
@@ -102,6 +115,7 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
             totals.TroubleWait = verdict.WaitSeconds;
         } else {
             statusText = stamp + " Failure. Unable to confirm update.";
+            if (!verdict.Detail.empty()) statusText += " " + verdict.Detail + ".";
         }
         const std::string line = fullHost + ": " + " Failure. Unable to confirm update.";
         context.Host.WriteLog(line);

@@ -22,32 +22,62 @@ std::string RequestUrl(const std::string& url, CUrlParts& parts) {
     return (secure ? "https://" : "http://") + parts.Host + parts.Path;
 }
 
-}  // namespace
-
-int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
-              std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase) {
-    CHttpTextClient client(settings.Sockets != nullptr ? *settings.Sockets : plat::SystemSockets());
-    reply.clear();
+// The settings' proxy, time-outs and address family, and the user agent, on a fresh client.
+void PrepareClient(CHttpTextClient& client, const CFetchSettings& settings, uint32_t timeoutMs, bool browserAgent) {
     if (settings.UseProxy) {
         client.UseProxy = true;
         client.SetProxyHost(settings.ProxyServer);
         client.Port = settings.ProxyPort;
     }
-    // The credentials travel in the Authorization line, never in the request line.
-    CUrlParts parts;
-    const std::string requestUrl = RequestUrl(url, parts);
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
     client.UserAgent = UserAgentFor(browserAgent);
     client.IPv6Only = settings.IPv6Only;
-    client.Get(requestUrl, parts.User, parts.Password);
+}
+
+// The client's outcome as FetchPage reports it.
+int Outcome(CHttpTextClient& client, std::string& reply, std::string& errorText, bool upperCase) {
     if (client.Status > 0) {
         reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
         return kFetchOk;
     }
     errorText = client.ErrorText;
     return kFetchFailed;
+}
+
+plat::ISocketApi& SocketsOf(const CFetchSettings& settings) {
+    return settings.Sockets != nullptr ? *settings.Sockets : plat::SystemSockets();
+}
+
+}  // namespace
+
+int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
+              std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase) {
+    CHttpTextClient client(SocketsOf(settings));
+    reply.clear();
+    PrepareClient(client, settings, timeoutMs, browserAgent);
+    // The credentials travel in the Authorization line, never in the request line.
+    CUrlParts parts;
+    const std::string requestUrl = RequestUrl(url, parts);
+    client.Get(requestUrl, parts.User, parts.Password);
+    return Outcome(client, reply, errorText, upperCase);
+}
+
+int FetchApi(const CFetchSettings& settings, const CApiCall& call, std::string& reply, std::string& errorText,
+             uint32_t timeoutMs) {
+    CHttpTextClient client(SocketsOf(settings));
+    reply.clear();
+    PrepareClient(client, settings, timeoutMs, false);
+    client.BearerToken = call.BearerToken;
+    client.Accept = "application/json";
+    if (call.Method != "GET") {
+        client.Method = call.Method;
+        client.PostContentType = "application/json";
+        client.PostBody = call.Body;
+    }
+    client.Get(call.Url, std::string(), std::string());
+    return Outcome(client, reply, errorText, false);
 }
 
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs) {

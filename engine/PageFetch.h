@@ -28,6 +28,18 @@ struct CFetchSettings {
 // as it was on success.
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
               std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
+// One call of a JSON API: a GET, or a request with a JSON body (PATCH and alike), with the API's
+// token as "Authorization: Bearer", asking for JSON uncompressed.
+struct CApiCall {
+    std::string Method = "GET";
+    std::string Url;          // https:// and the API's host
+    std::string BearerToken;
+    std::string Body;         // sent as application/json by any method other than GET
+};
+// Makes the call as FetchPage fetches a page (proxy, time-outs, the system's user agent); the reply
+// is kept as received. Results and texts as FetchPage's.
+int FetchApi(const CFetchSettings& settings, const CApiCall& call, std::string& reply, std::string& errorText,
+             uint32_t timeoutMs);
 // The short form: system user agent, upper-cased reply, error text discarded.
 int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
 // The host FetchPage sends url's request to (and names in its "Host:" line), found the way
