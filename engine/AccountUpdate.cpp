@@ -1,6 +1,7 @@
 // engine/AccountUpdate.cpp — UpdateAccount; runs on the worker thread of a pass.
 #include "engine/AccountUpdate.h"
 
+#include "engine/CloudflareUpdate.h"
 #include "engine/IpText.h"
 #include "engine/PassOutcome.h"
 #include "engine/ReplyClass.h"
@@ -51,9 +52,21 @@ std::optional<CAccountOutcome> UpdateAccount(CPassContext& context, int row, CPa
     const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost) &&
                          (!service.HttpsOnly || IsHttpsUrl(url));
     std::string reply;
-    const CFetchResult fetched = ownHost ? FetchPage(context.FetchSettings(), url, reply, kUpdateTimeoutMs)
-                                         : CFetchResult::Failure(EFetchFailure::kOther, std::string());
-    account.KeepReply(reply);  // the verdict below still reads the whole reply
+    CFetchResult fetched = CFetchResult::Failure(EFetchFailure::kOther, std::string());
+    CReplyVerdict verdict;
+    if (ownHost && service.Protocol == EUpdateProtocol::kCloudflareApi) {
+        // An exchange of calls instead of the one GET; its last reply stands for the reply.
+        CApiExchange exchange = UpdateCloudflareRecord(
+            context.FetchSettings(), url, {account.Password, account.HostName, account.Zone, IpToText(address)},
+            kUpdateTimeoutMs);
+        fetched = std::move(exchange.Fetched);
+        reply = std::move(exchange.Reply);
+        verdict = exchange.Verdict;
+    } else if (ownHost) {
+        fetched = FetchPage(context.FetchSettings(), url, reply, kUpdateTimeoutMs);
+        if (fetched.Ok()) verdict = ClassifyReply(service, reply);
+    }
+    account.KeepReply(reply);  // the verdict above read the whole reply
 
     CAccountOutcome outcome;
     outcome.Row = row;
@@ -71,7 +84,7 @@ std::optional<CAccountOutcome> UpdateAccount(CPassContext& context, int row, CPa
         outcome.Failure = fetched.Kind;
         outcome.FailureDetail = fetched.Text;
     } else {
-        outcome.Verdict = ClassifyReply(service, reply);
+        outcome.Verdict = verdict;
         switch (outcome.Verdict.Class) {
         case EReplyClass::kConfirmed:
             outcome.Kind = offline ? EAccountOutcome::kSetOffline : EAccountOutcome::kUpdated;
