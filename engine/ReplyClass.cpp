@@ -79,6 +79,10 @@ std::string ReasonText(const CReplyVerdict& verdict) {
         return "reported " + std::to_string(verdict.ErrorCount) + (verdict.ErrorCount == 1 ? " error" : " errors") +
                " and updated nothing (ErrCount)";
     case EReplyReason::kBadToken: return "does not know this update token (Invalid update URL)";
+    case EReplyReason::kApiRefused: return "refused the request (" + verdict.Detail + ")";
+    case EReplyReason::kNoZone: return "has no zone for " + verdict.Detail + " that the token may read";
+    case EReplyReason::kNoRecord: return "has no " + verdict.Detail;
+    case EReplyReason::kManyRecords: return "has more than one " + verdict.Detail;
     case EReplyReason::kNone: break;
     }
     return "refused the request";
@@ -264,8 +268,11 @@ std::string TroubleStatusText(const CReplyVerdict& verdict) {
            "). Automatic updates resume in " + std::to_string(minutes) + (minutes == 1 ? " minute." : " minutes.");
 }
 
-bool IsRefusedStatusText(const std::string& statusText) {
+bool HeldByEarlierVersion(const std::string& statusText) {
+    // The refusal's sentence, which RefusedStatusText still writes, as an earlier version stored it.
     const std::string end = kStoppedEnd;
-    return statusText.find(kStoppedPrefix) != std::string::npos && statusText.size() >= end.size() &&
-           statusText.compare(statusText.size() - end.size(), end.size(), end) == 0;
+    const bool opens = statusText.find(kStoppedPrefix) != std::string::npos;  // text of an earlier version
+    const bool ends = statusText.size() >= end.size() &&
+                      statusText.compare(statusText.size() - end.size(), end.size(), end) == 0;  // earlier version
+    return opens && ends;
 }

@@ -19,6 +19,9 @@ enum class EReplyDialect {
 // How an account's update is sent.
 enum class EUpdateProtocol {
     kUrlTemplate,  // one GET of the expanded template, judged by the markers and the dialect
+    // Cloudflare's REST API (engine/CloudflareUpdate.h): the zone and the record looked up with the
+    // account's token, then the record's content changed. The template is the API's base URL.
+    kCloudflareApi,
 };
 
 class CServiceDef {

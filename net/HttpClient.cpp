@@ -24,6 +24,7 @@ const char kBadPort[] = "Bad port number in URL.";
 const char kNoProxy[] = "Proxy not specified.";
 const char kHostTooLong[] = "Host name is too long.";
 const char kRequestTooLong[] = "Request is too long.";
+const char kBadToken[] = "Bad token.";
 const char kNoSocket[] = "Unable to create socket.";
 const char kNoLinger[] = "Unable to set socket opt(LINGER).";
 const char kNoReceiveTimeout[] = "Unable to set socket opt(RCVTIME).";
@@ -45,8 +46,6 @@ const char kTlsExpired[] = "Server certificate has expired.";
 const char kTlsNotYetValid[] = "Server certificate is not valid yet.";
 const char kTlsTimedOut[] = "Secure connection timed out (TLS handshake).";
 const char kTlsCutShort[] = "Secure connection was cut off inside a record.";
-const char* const kTlsMessages[] = {kTlsUnavailable, kTlsHandshake, kTlsNotTrusted, kTlsNameMismatch,
-                                    kTlsExpired,     kTlsNotYetValid, kTlsTimedOut, kTlsCutShort};
 
 const char* TlsMessage(plat::ETlsFailure failure) {
     switch (failure) {
@@ -60,6 +59,23 @@ const char* TlsMessage(plat::ETlsFailure failure) {
     case plat::ETlsFailure::kReceiveFailed: return kNoReceive;
     case plat::ETlsFailure::kSendFailed: return kNoSend;
     default: return kTlsHandshake;
+    }
+}
+
+// The kind a TLS stream's failure is reported as: a failed socket call under TLS is the plain
+// failure it is over a bare socket.
+EFetchFailure TlsKind(plat::ETlsFailure failure) {
+    switch (failure) {
+    case plat::ETlsFailure::kUnavailable: return EFetchFailure::kTlsUnavailable;
+    case plat::ETlsFailure::kNotTrusted: return EFetchFailure::kTlsNotTrusted;
+    case plat::ETlsFailure::kNameMismatch: return EFetchFailure::kTlsNameMismatch;
+    case plat::ETlsFailure::kExpired: return EFetchFailure::kTlsExpired;
+    case plat::ETlsFailure::kNotYetValid: return EFetchFailure::kTlsNotYetValid;
+    case plat::ETlsFailure::kTimedOut: return EFetchFailure::kTlsTimedOut;
+    case plat::ETlsFailure::kCutShort: return EFetchFailure::kTlsCutShort;
+    case plat::ETlsFailure::kReceiveFailed:
+    case plat::ETlsFailure::kSendFailed: return EFetchFailure::kOther;
+    default: return EFetchFailure::kTlsHandshake;
     }
 }
 
@@ -290,9 +306,10 @@ std::string CHttpClient::TakeReply() {
     return taken;
 }
 
-void CHttpClient::ReportError(long code, const std::string& message) {
+void CHttpClient::ReportError(long code, const std::string& message, EFetchFailure kind) {
     ErrorCode = code;
     ErrorMessage = message.substr(0, kMaxErrorMessage);
+    Failure = kind;
     OnError();
 }
 
@@ -320,6 +337,7 @@ bool CHttpClient::SendText(const std::string& text) {
 void CHttpClient::Get(const std::string& url, const std::string& user, const std::string& password) {
     ReleaseReply();
     CloseSocket();
+    Failure = EFetchFailure::kNone;
 
     if (url.empty()) return ReportError(0, kNoUrl);
     if (url.size() > kMaxUrl) return ReportError(0, kUrlTooLong);
@@ -368,16 +386,23 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // without touching the network.
     std::string request;
     request.reserve(kRequestArea);
+    // A token is one line's word: a line end in it would add header lines of its own.
+    for (const char c : BearerToken) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return ReportError(0, kBadToken);
+    }
     const bool post = !PostContentType.empty();
     if (post && PostBody.size() > kMaxPostBody) return ReportError(0, kRequestTooLong);
-    request += (post ? "POST " : "GET ") + RequestTarget + " HTTP/1.0\r\n";
-    if (post)
+    const std::string method = !post ? "GET" : Method.empty() ? "POST" : Method;
+    request += method + " " + RequestTarget + " HTTP/1.0\r\n";
+    if (!Accept.empty())
+        request += "Accept: " + Accept + "\r\n";
+    else if (post)
         request += "Accept: */*\r\n";
     else
         request += "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
                    "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
     request += "Accept-Language: en\r\n";
-    request += "Accept-Encoding: gzip, deflate\r\n";
+    request += Accept.empty() ? "Accept-Encoding: gzip, deflate\r\n" : "Accept-Encoding: identity\r\n";
     request += "Cache-Control: no-cache\r\n";
     // Sent in direct mode too; a proxy may keep the connection open because of it, which the
     // receive loop copes with through Content-Length.
@@ -387,7 +412,9 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     request += "Host: " + AuthorityHost(scan);
     if (portNumber != defaultPort) request += ":" + scan.PortText;
     request += "\r\n";
-    if (!user.empty()) {
+    if (!BearerToken.empty()) {
+        request += "Authorization: Bearer " + BearerToken + "\r\n";
+    } else if (!user.empty()) {
         const std::string credentials = user + ":" + password;
         char encoded[kCredentialRoom];
         // Credentials whose encoding does not fit are left out without a report.
@@ -521,7 +548,7 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
     const bool whole = answer.find("\r\n\r\n") != std::string::npos || answer.find("\n\n") != std::string::npos;
     if (status < 200 || status > 299 || !whole) {
         CloseSocket();
-        ReportError(status, kTunnelRefused);
+        ReportError(status, kTunnelRefused, EFetchFailure::kTunnelRefused);
         return false;
     }
     // The wait may have been shortened near the deadline.
@@ -563,7 +590,7 @@ bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
         const plat::ETlsFailure failure = Tls->Failure();
         const long code = Tls->FailureCode();
         CloseSocket();
-        ReportError(code, TlsMessage(failure));
+        ReportError(code, TlsMessage(failure), TlsKind(failure));
         return false;
     }
     // The handshake may have shortened the socket's wait near its deadline.
@@ -593,8 +620,9 @@ bool CHttpClient::ReceiveReply() {
         if (n < 0) {
             const long error = Tls ? Tls->FailureCode() : Sockets.LastError();
             const char* message = Tls ? TlsMessage(Tls->Failure()) : kNoReceive;
+            const EFetchFailure kind = Tls ? TlsKind(Tls->Failure()) : EFetchFailure::kOther;
             CloseSocket();
-            ReportError(error, message);
+            ReportError(error, message, kind);
             return false;
         }
         if (n == 0) break;
@@ -661,12 +689,21 @@ void CHttpTextClient::OnError() {
     CHttpClient::OnError();
 }
 
-std::string TlsFailureReason(const std::string& errorText) {
-    for (const char* message : kTlsMessages) {
-        if (errorText.compare(0, std::strlen(message), message) == 0) return message;
+const char* SecureFailureText(EFetchFailure failure) {
+    switch (failure) {
+    case EFetchFailure::kNone:
+    case EFetchFailure::kOther: return "";
+    case EFetchFailure::kTunnelRefused: return kTunnelRefused;
+    case EFetchFailure::kTlsUnavailable: return kTlsUnavailable;
+    case EFetchFailure::kTlsHandshake: return kTlsHandshake;
+    case EFetchFailure::kTlsNotTrusted: return kTlsNotTrusted;
+    case EFetchFailure::kTlsNameMismatch: return kTlsNameMismatch;
+    case EFetchFailure::kTlsExpired: return kTlsExpired;
+    case EFetchFailure::kTlsNotYetValid: return kTlsNotYetValid;
+    case EFetchFailure::kTlsTimedOut: return kTlsTimedOut;
+    case EFetchFailure::kTlsCutShort: return kTlsCutShort;
     }
-    if (errorText.compare(0, sizeof kTunnelRefused - 1, kTunnelRefused) == 0) return kTunnelRefused;
-    return std::string();
+    return "";
 }
 
 std::string HttpUrlHost(const std::string& url) {

@@ -1,5 +1,6 @@
-// net/HttpClient.h — CHttpClient and CHttpTextClient: one HTTP/1.0 GET per object, straight to the
-// URL's host or through a proxy, with Basic credentials. An object is used by one thread; objects
+// net/HttpClient.h — CHttpClient and CHttpTextClient: one HTTP/1.0 GET (or a request with a body)
+// per object, straight to the URL's host or through a proxy, with Basic credentials or a bearer
+// token. An object is used by one thread; objects
 // on different threads share nothing.
 #pragma once
 #include <cstddef>
@@ -15,6 +16,23 @@ namespace plat {
 class ITlsStream;
 enum class ETlsFailure;
 }
+
+// Why a request failed. The kinds that only https:// requests have (the refused tunnel and the
+// TLS failures) are told to the user in plain words (SecureFailureText); every other failure is
+// kOther, its details in the error text.
+enum class EFetchFailure {
+    kNone,            // no failure
+    kOther,
+    kTunnelRefused,   // the proxy refused the CONNECT tunnel
+    kTlsUnavailable,
+    kTlsHandshake,
+    kTlsNotTrusted,
+    kTlsNameMismatch,
+    kTlsExpired,
+    kTlsNotYetValid,
+    kTlsTimedOut,
+    kTlsCutShort,
+};
 
 class CHttpClient {
 public:
@@ -42,8 +60,8 @@ public:
     // connecting and the name lookup have no time-out of their own.
     void Get(const std::string& url, const std::string& user, const std::string& password);
 
-    // Stores code and message (cut to 255 characters) and calls OnError.
-    void ReportError(long code, const std::string& message);
+    // Stores code, message (cut to 255 characters) and the failure's kind and calls OnError.
+    void ReportError(long code, const std::string& message, EFetchFailure kind = EFetchFailure::kOther);
     // One send call of text's bytes; on failure closes the socket and reports "Error when send.".
     bool SendText(const std::string& text);
     // Frees the reply block, if any; safe to call again.
@@ -67,6 +85,14 @@ public:
     // "Accept: */*" in place of the GET's list; empty: a GET, as always.
     std::string PostContentType;
     std::string PostBody;
+    // Set: the method of a request with a body ("PATCH"), sent as a POST is; empty: POST or GET.
+    std::string Method;
+    // Set: "Authorization: Bearer <token>" in place of Basic credentials (an API's token).
+    std::string BearerToken;
+    // Set: the Accept line's text in place of the default list, and the reply asked for without
+    // compression ("Accept-Encoding: identity"): for an API whose replies are read as data, since
+    // the client does not inflate what it receives.
+    std::string Accept;
     // The longest body a POST sends.
     static constexpr size_t kMaxPostBody = 16384;
 
@@ -74,6 +100,7 @@ public:
     // could be made) and fixed English message.
     long ErrorCode = 0;
     std::string ErrorMessage;
+    EFetchFailure Failure = EFetchFailure::kNone;
 
     static constexpr uint32_t kDefaultTimeoutMs = 90000;
     // Host names go into a 255-byte field with its string end.
@@ -147,9 +174,9 @@ protected:
     void OnComplete() override;
 };
 
-// The plain-words reason of a failure that only https:// requests have (a TLS failure or a
-// refused tunnel), taken from a client's error text; empty for every other failure.
-std::string TlsFailureReason(const std::string& errorText);
+// The plain words of a failure that only https:// requests have (a TLS failure or a refused
+// tunnel): the start of the client's error message for it. Empty for kNone and kOther.
+const char* SecureFailureText(EFetchFailure failure);
 
 // The host name a GET of url (absolute, without user information) names in its "Host:" line and
 // connects to when no proxy is used: the URL's host exactly as Get reads it; empty when Get would

@@ -323,23 +323,25 @@ StoreValues CEmailPage::Typed() {
     return typed;
 }
 
-void CEmailPage::OnSendTest() {
+CSendResult CEmailPage::OnSendTest() {
     View->SetWaitCursor(true);
-    const std::string result = Services.SendTestMail(Typed());
+    const CSendResult result = Services.SendTestMail(Typed());
     View->SetWaitCursor(false);
-    View->ShowMessage(result, EDialogMessage::kPlain);
+    View->ShowMessage(result.Text, EDialogMessage::kPlain);
+    return result;
 }
 
-void CEmailPage::OnTestWebhook() {
+CSendResult CEmailPage::OnTestWebhook() {
     const std::string url = Trimmed(View->GetText(kCtlWebhookUrl));
     if (!IsWebhookUrl(url) || url.empty()) {
         Refuse(kWebhookUrlText, kCtlWebhookUrl);
-        return;
+        return CSendResult::Failure(ESendFailure::kIncomplete, kWebhookUrlText);
     }
     View->SetWaitCursor(true);
-    const std::string result = Services.TestWebhook(url);
+    const CSendResult result = Services.TestWebhook(url);
     View->SetWaitCursor(false);
-    View->ShowMessage(result, EDialogMessage::kPlain);
+    View->ShowMessage(result.Text, EDialogMessage::kPlain);
+    return result;
 }
 
 bool CEmailPage::KillActive() {

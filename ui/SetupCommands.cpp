@@ -7,11 +7,13 @@
 #include <cctype>
 #include <map>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
+#include "engine/CloudflareUpdate.h"
 #include "engine/IpText.h"
 #include "engine/UrlEscape.h"
 #include "ui/AccountDialog.h"
 #include "ui/MemoryDialogView.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -64,16 +66,35 @@ std::string ActiveText(int32_t active) {
 
 // ---- accounts
 
+// Why a zone cannot stand for a row's account, or "" when it can: it is a name (no blank, no
+// character that would change a URL), it fits, and it holds the host name. A row without a zone
+// entry leaves any zone of an earlier row behind.
+std::string ZoneProblem(const CServiceDef& row, const std::string& zone, const std::string& host) {
+    if (row.ZoneLabel.empty() || zone.empty()) return std::string();
+    if (zone.size() > static_cast<size_t>(kHostNameCapacity))
+        return "zone is too long: at most " + std::to_string(kHostNameCapacity) + " characters";
+    for (const char c : zone) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F || c == '@' || c == '/' || c == '?' || c == '#' || c == '%' || c == '&')
+            return "zone \"" + zone + "\" is not a domain name";
+    }
+    if (!ZoneHoldsName(zone, host))
+        return "the host name " + host + " is not in the zone " + zone + " (give the zone that holds it, or none)";
+    return std::string();
+}
+
 CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CServiceTable& table, CAccount& account,
                           bool isNew) {
     std::map<std::string, std::string> given;
     for (const std::string& field : fields) {
         std::string name, value;
         if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
-        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active", "url", "markers"};
+        static const char* const known[] = {"service", "user",   "password", "host", "suffix",
+                                            "active",  "url",    "markers",  "zone"};
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
             std::end(known))
-            return Refused("unknown field \"" + name + "\" (service, user, password, host, suffix, active, url, markers)");
+            return Refused("unknown field \"" + name +
+                           "\" (service, user, password, host, suffix, active, url, markers, zone)");
         given[name] = value;
     }
 
@@ -105,6 +126,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         if (given.count(field) && !dialog.SelectedService().OwnTemplate)
             return Refused(dialog.SelectedService().Name + " takes no " + field + "= (see: ulmeta providers)");
     }
+    if (given.count("zone") && dialog.SelectedService().ZoneLabel.empty())
+        return Refused(dialog.SelectedService().Name + " takes no zone= (see: ulmeta providers)");
     for (const auto& edit : edits) {
         if (!given.count(edit.Field)) continue;
         const std::string& text = given[edit.Field];
@@ -139,10 +162,22 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         view.SetCheck(kCtlActive, active);
     }
     dialog.OnEntriesChanged();
+    // The zone is no entry of the dialog's window yet: it is checked here, against the host name
+    // the dialog took, and written only when the rest passed.
+    const std::string zone = given.count("zone") ? plat::TrimBlanks(given["zone"]) : account.Zone;
+    const CAccount before = account;
     if (!dialog.OnOk()) {
         outcome.Accepted = false;
         outcome.Errors = view.MessageTexts();
-    } else if (dialog.SelectedService().OwnTemplate) {
+    } else if (!dialog.SelectedService().ZoneLabel.empty() || !zone.empty()) {
+        const std::string problem = ZoneProblem(dialog.SelectedService(), zone, account.HostName);
+        if (!problem.empty()) {
+            account = before;
+            return Refused(problem);
+        }
+        account.Zone = dialog.SelectedService().ZoneLabel.empty() ? std::string() : zone;
+    }
+    if (outcome.Accepted && dialog.SelectedService().OwnTemplate) {
         outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
     }
     return outcome;
@@ -177,6 +212,7 @@ std::string ProviderFields(const CServiceDef& row) {
         else fields += " host=full-name";
     }
     if (row.SuffixCount() > 1) fields += " suffix=0-" + std::to_string(row.SuffixCount() - 1);
+    if (!row.ZoneLabel.empty()) fields += " zone=zone(optional)";
     return fields;
 }
 
@@ -288,7 +324,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     }
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
-        "(fields: service, user, password, host, suffix, active, url, markers)");
+        "(fields: service, user, password, host, suffix, active, url, markers, zone)");
 }
 
 std::vector<std::string> ProviderLines(const CServiceTable& table) {
@@ -451,10 +487,9 @@ CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, co
             view.SetText(field->Control, value);
         }
     }
-    sheet.Email().OnSendTest();
+    const bool sent = sheet.Email().OnSendTest().Ok();
     CSetupOutcome outcome;
     const std::vector<std::string> texts = view.MessageTexts();
-    const bool sent = !texts.empty() && texts.back().rfind("Test message was sent.", 0) == 0;
     (sent ? outcome.Output : outcome.Errors) = texts;
     outcome.Accepted = sent;
     return outcome;
@@ -474,10 +509,9 @@ CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments,
     }
     if (view.GetText(kCtlWebhookUrl).find_first_not_of(" \t") == std::string::npos)
         return Refused("no webhook URL: give WebhookURL=http(s)://...");
-    sheet.Email().OnTestWebhook();
+    const bool sent = sheet.Email().OnTestWebhook().Ok();
     CSetupOutcome outcome;
     const std::vector<std::string> texts = view.MessageTexts();
-    const bool sent = !texts.empty() && texts.back().rfind(kWebhookSentText, 0) == 0;
     (sent ? outcome.Output : outcome.Errors) = texts;
     outcome.Accepted = sent;
     return outcome;

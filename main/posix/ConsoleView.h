@@ -20,7 +20,7 @@ public:
     void SetUpdateCaption(const std::string&) override {}
     void EnablePassControls(bool) override {}
     void ShowDetecting() override {}
-    void UpdateDisplay(int, const CDisplaySnapshot&) override {}
+    void UpdateDisplay(EDisplayRefresh, const CDisplaySnapshot&) override {}
     void SetRowText(int, const std::string&) override {}
     void SetRowIcon(int, int) override {}
     void ChooseAddressControls(int) override {}

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "app/AccountsFile.h"
-#include "app/MainWindow.h"  // kExitConfirmed, kExitNotDone
+#include "app/MainPresenter.h"  // kExitConfirmed, kExitNotDone
 #include "engine/EngineState.h"
 #include "platform/Files.h"
 #include "platform/ShellOpen.h"

@@ -108,7 +108,7 @@ int Run(int argc, char** argv) {
     const pthread_t mainThread = pthread_self();
     queue.SetWake([mainThread] { pthread_kill(mainThread, kWakeSignal); });
     CProgram program(base, view, tray, queue, MailNoticeSender(base.Log));
-    CMainWindow& window = program.Window;
+    CMainPresenter& window = program.Presenter;
     // There are no dialogs here to finish a first run, so accounts alone make an installation.
     window.SetQuickIgnoresFirstRun(true);
     // No notepad here: the day's log goes to the desktop's handler for text files.

@@ -5,7 +5,8 @@
 # real TLS server (tests/support/tls_server.py, this run's test certificates, their root laid over
 # the trust store only in this script's own mount namespace) on 443.
 #   - "New Account" offers every row; each shows the entries it takes under its own labels, the
-#     lines below a hidden entry move up (DynDNS, duckdns.org, namecheap.com, Custom); a row that
+#     lines below a hidden entry move up (DynDNS, duckdns.org, cloudflare.com, namecheap.com,
+#     Custom); a row that
 #     keeps no AAAA record shows the IPv6 box off, with its note
 #   - a DuckDNS account (its token refused while blank) and a Custom account (its URL refused while
 #     not http or https; the preview follows the typing and masks the password) are added
@@ -71,7 +72,7 @@ expect_label() { [ "$(get "$1")" = "$2" ] || die "label $1 reads '$(get "$1")', 
 IDOK=1 IDCANCEL=2 OPTIONS=Options ADD_ACCOUNT=1302 UPDATE_NOW=1007 EXIT=1010
 ACC_SERVICE=2001 ACC_USER=2002 ACC_PASSWORD=2003 ACC_HOST=2004 ACC_SUFFIX=2005 ACC_ACTIVE=2006
 ACC_ZONE=2008 ACC_URL=2009 ACC_MARKERS=2010 ACC_PREVIEW=2011 ACC_IPV6=2012 ACC_IPV6_NOTE=2013
-USER_LABEL=2020 PASSWORD_LABEL=2021 HOST_LABEL=2022
+USER_LABEL=2020 PASSWORD_LABEL=2021 HOST_LABEL=2022 ZONE_LABEL=2023
 
 timeout -k 5 60 wine reg delete "$KEY" /f >/dev/null 2>&1
 # 1. The first start: "Options" (left as it is), then "New Account".
@@ -119,10 +120,15 @@ wait_for 20 'grep -qx "service=12" Ulmeta-accounts.txt 2>/dev/null' || die "Ulme
 # 4. A second account: namecheap.com names its entries its own way; Custom takes a URL of the user's own.
 drv command $ADD_ACCOUNT || die "Add New Account: $(why)"
 drv dlg-wait "$DLG" 30000 || die "no second New Account dialog: $(why)"
+choose cloudflare.com
+expect_entries "$ACC_USER=0 $ACC_SUFFIX=0 $ACC_ZONE=1 $ACC_URL=0" cloudflare.com
+expect_label $PASSWORD_LABEL "Token:"; expect_label $ZONE_LABEL "Zone (optional):"
+[ "$(top $ACC_ZONE)" = "$PASSWORD_TOP" ] || die "cloudflare.com: the zone is not right below the host name"
+shot account-3-cloudflare
 choose namecheap.com
 expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_URL=0 $ACC_IPV6_NOTE=1" namecheap.com
 expect_label $USER_LABEL "Domain:"; expect_label $HOST_LABEL "Host (or @):"
-shot account-3-namecheap
+shot account-4-namecheap
 choose Custom
 expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_ZONE=0 $ACC_URL=1 $ACC_MARKERS=1 $ACC_PREVIEW=1" Custom
 [ "$(top $ACC_HOST)" = "$HOST_TOP" ] || die "Custom: the host name moved"
@@ -141,7 +147,7 @@ drv dlg-set "$DLG" $ACC_URL 'https://%UID%:%PASS%@secure.test/dyn?h=%HOST%&ip=%I
 drv dlg-set "$DLG" $ACC_HOST "box2.example.org" || die "host: $(why)"
 [ "$(get $ACC_PREVIEW)" = 'https://eve:***@secure.test/dyn?h=box2.example.org&ip=%IP%' ] ||
   die "the preview did not follow the host name: $(get $ACC_PREVIEW)"
-shot account-4-custom
+shot account-5-custom
 drv dlg-click "$DLG" $IDOK || die "OK: $(why)"
 drv dlg-gone "$DLG" 20000 || die "the dialog stays after OK: $(why)"
 wait_for 20 'grep -qx "service=20" Ulmeta-accounts.txt 2>/dev/null' || die "Ulmeta-accounts.txt lacks the Custom account"
@@ -156,7 +162,7 @@ drv dlg-wait "$DLG" 20000 || die "no Edit Account dialog: $(why)"
 drv dlg-items "$DLG" $ACC_SERVICE | tr -d '\r' | grep -qxF '*duckdns.org' || die "Edit Account: $(drv dlg-items "$DLG" $ACC_SERVICE)"
 [ "$(get $ACC_HOST)" = home ] || die "Edit Account shows the host $(get $ACC_HOST)"
 [ "$(visible $ACC_USER)" = 0 ] || die "Edit Account shows a user name for duckdns.org"
-shot account-5-edit-duckdns
+shot account-6-edit-duckdns
 drv dlg-click "$DLG" $IDCANCEL || die "Cancel: $(why)"
 drv dlg-gone "$DLG" 20000 || die "Edit Account stays: $(why)"
 
