@@ -123,7 +123,7 @@ drv dlg-wait "$DLG" 30000 || die "no second New Account dialog: $(why)"
 choose cloudflare.com
 expect_entries "$ACC_USER=0 $ACC_SUFFIX=0 $ACC_ZONE=1 $ACC_URL=0" cloudflare.com
 expect_label $PASSWORD_LABEL "Token:"; expect_label $ZONE_LABEL "Zone (optional):"
-[ "$(top $ACC_ZONE)" = "$PASSWORD_TOP" ] || die "cloudflare.com: the zone is not right below the host name"
+[ "$(top $ACC_ZONE)" = "$HOST_TOP" ] || die "cloudflare.com: the zone is not right below the host name"
 shot account-3-cloudflare
 choose namecheap.com
 expect_entries "$ACC_USER=1 $ACC_SUFFIX=0 $ACC_URL=0 $ACC_IPV6_NOTE=1" namecheap.com
