@@ -406,6 +406,31 @@ TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
     EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
 }
 
+// Outcomes that change nothing on screen leave the row as it was; the summary sets the tray.
+TEST_F(MainWindowTest, OnlyRowChangingOutcomesReachTheListAndTheSummaryReachesTheTray) {
+    Start();
+    Window.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        Window.OnAccountStarted(1, EAccountRequest::kSetOffline);
+        View.Rows[1].Image = kStatusUnknown;
+        for (const EAccountOutcome kind : {EAccountOutcome::kNoChange, EAccountOutcome::kCancelled}) {
+            CAccountOutcome outcome;
+            outcome.Kind = kind;
+            outcome.Row = 1;
+            Window.OnAccountOutcome(outcome);
+        }
+        EXPECT_EQ("Setting offline ...", View.Rows[1].Status) << "no change and cancelled keep the row";
+        EXPECT_EQ(kStatusUnknown, View.Rows[1].Image);
+        Record.Take();
+        CPassSummary summary;
+        summary.UpToDate = 1;
+        summary.Accounts = 2;
+        summary.LastIP = 0x0A000009;
+        Window.OnPassSummary(summary);
+        EXPECT_EQ(std::vector<std::string>{"tray.Modify 3 Orvex Ulmeta. IP:10.0.0.9"}, Record.Take());
+    });
+}
+
 TEST_F(MainWindowTest, CancelRequestedDuringAPassWithEndOfSessionShutsDownAtTheEnd) {
     Start();
     Window.OnTimer(kCheckTimerId);
@@ -850,6 +875,9 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
             rig.State.Accounts[0].StatusCode = c.Status0;
             rig.State.Accounts[1].StatusCode = c.Status1;
         }
+        CPassSummary summary;  // what the pass reports; a quick run's window has no tray to show it
+        summary.Accounts = 2;
+        rig.Window.OnPassSummary(summary);
         rig.Window.OnBeginEnd(kPassEnded);
         EXPECT_TRUE(rig.View.Destroyed) << c.Name;
         EXPECT_EQ(c.Exit, rig.View.DestroyCode) << c.Name;
