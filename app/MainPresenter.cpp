@@ -3,7 +3,6 @@
 #include "app/MainPresenter.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/AppTitle.h"
 #include "engine/IpText.h"
@@ -12,8 +11,6 @@
 #include "engine/UpdateCycle.h"
 
 const char* const kWaitForUpdateText = "Please wait for update to finish.";
-const char* const kSelectAccountText = "Select an account from the list and try again.";
-const char* const kRemoveAccountText = "Are you sure you want to remove this account?";
 
 namespace {
 
@@ -24,7 +21,6 @@ const char* const kCaptionStartUpdating = "Start Updating";
 const char* const kBrowserFailedText = "Unable to open default browser.";
 const char* const kLogViewerFailedText = "Unable to open log file.";
 
-constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMsPerSecond = 1000;
 // The first check comes this many seconds after start, plus the delay of the command line.
 constexpr int64_t kStartCheckBaseSeconds = 10;
@@ -46,15 +42,16 @@ std::string TipText(ETip tip) {
     return std::string();
 }
 
-uint32_t ClampTimerPeriod(int64_t periodMs) {
-    if (periodMs < 0) return 0;
-    if (periodMs > kMaxTimerPeriodMs) return static_cast<uint32_t>(kMaxTimerPeriodMs);
-    return static_cast<uint32_t>(periodMs);
-}
-
 CMainPresenter::CMainPresenter(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
-                         IPassStarter& passes, const plat::IClock& clock)
-    : State(state), Services(services), View(view), Tray(tray), Passes(passes), Clock(clock) {}
+                               IPassStarter& passes, const plat::IClock& clock)
+    : State(state),
+      Services(services),
+      View(view),
+      Tray(tray),
+      Clock(clock),
+      Scheduler(*this, state, services, view, passes, clock),
+      Accounts(*this, state, services, view),
+      Session(*this, state, services, view, tray) {}
 
 void CMainPresenter::SetCommandLine(const CCommandLine& flags) {
     CommandLine = flags;
@@ -123,15 +120,15 @@ void CMainPresenter::Startup() {
     if (State.QuickMode) {
         State.ExitAfterPass = true;
         if (State.QuickOff) State.Offline = true;
-        ArmCheckTimer(kQuickStartPeriodMs);
+        Scheduler.ArmCheckTimer(kQuickStartPeriodMs);
         return;
     }
     if (startUpdating) {
         if (firstRun && noAccounts)
-            ArmCheckTimer(kFirstRunCheckPeriodMs);
+            Scheduler.ArmCheckTimer(kFirstRunCheckPeriodMs);
         else
-            ArmCheckTimer((static_cast<int64_t>(CommandLine.StartDelay) + kStartCheckBaseSeconds) *
-                          kMsPerSecond);
+            Scheduler.ArmCheckTimer((static_cast<int64_t>(CommandLine.StartDelay) + kStartCheckBaseSeconds) *
+                                    kMsPerSecond);
     } else {
         View.SetUpdateCaption(kCaptionStartUpdating);
     }
@@ -143,110 +140,6 @@ bool CMainPresenter::ShowAtStart() const {
     std::lock_guard<std::mutex> lock(State.Mutex);
     return !State.Settings.Record.MinimizeToTray || State.Settings.Record.FirstRun ||
            State.Accounts.empty();
-}
-
-void CMainPresenter::OnTimer(int id) {
-    if (id == kCheckTimerId) OnCheckTimer();
-    else if (id == kStartupTimerId) OnStartupTimer();
-}
-
-void CMainPresenter::OnCheckTimer() {
-    View.KillTimer(kCheckTimerId);
-    if (ShutDown) return;
-    // Passes never overlap: a timer message queued before the pass began is dropped; the end of
-    // the pass arms the timer again.
-    if (!State.Idle) return;
-    if (State.DialogOpen) {
-        ArmCheckTimer(kDialogOpenRetryMs);
-        return;
-    }
-    int32_t rasOnly = 0;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        rasOnly = State.Settings.Store.RASOnly;
-    }
-    if (!rasOnly) {
-        DialUpNotice = false;
-        StartPass();
-        return;
-    }
-    const int dialUp = Services.GetDialUpState();
-    const std::string stamp = plat::FormatLocalTime("%I:%M %p: ", Clock.Now());
-    if (dialUp == 1) {
-        DialUpNotice = false;
-        StartPass();
-        return;
-    }
-    if (dialUp == 0) {
-        {
-            std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Settings.Record.DetectionStatus = stamp + "Dial-up is not connected.";
-        }
-        if (!DialUpNotice) {
-            Services.WriteLog("Dial-up is not connected. Setting dial-up watch timer for one minute.");
-            DialUpNotice = true;
-        }
-    } else {
-        {
-            std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Settings.Record.DetectionStatus = stamp + "Error detecting dial-up.";
-        }
-        char line[64];
-        std::snprintf(line, sizeof line, "Error detecting dial-up (%d).", dialUp);
-        Services.WriteLog(line);
-    }
-    // No pass was started. A quick run ends here; so does an "Exit" that waited for an offline
-    // pass, which cannot reach anyone without a connection.
-    if (State.QuickMode || State.QuickOff || State.ExitAfterPass) {
-        Shutdown();
-        return;
-    }
-    UpdateDisplay(EDisplayRefresh::kFields);
-    ArmCheckTimer(dialUp == 0 ? kDialUpWatchPeriodMs : IntervalPeriodMs());
-}
-
-void CMainPresenter::OnStartupTimer() {
-    View.KillTimer(kStartupTimerId);
-    if (ShutDown) return;
-    // The timer fired in the modal loop of a dialog the user opened: the start-up's dialogs may
-    // not nest in it (the inner one would lower DialogOpen under the outer), so they wait.
-    if (State.DialogOpen) {
-        View.ArmTimer(kStartupTimerId, ClampTimerPeriod(kStartupTimerPeriodMs));
-        return;
-    }
-    bool firstRun = false;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        firstRun = State.Settings.Record.FirstRun != 0;
-        State.Settings.Record.FirstRun = 0;
-    }
-    if (firstRun) OnOptions();
-    // The session may have ended while the sheet was open: the program is on its way out then.
-    if (ShutDown || State.ExitAfterPass) return;
-    bool noAccounts = false;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        noAccounts = State.Accounts.empty();
-    }
-    if (noAccounts) OnAddAccount();
-}
-
-void CMainPresenter::StartPass() {
-    // The pass counts as running from here, before its begin message arrives.
-    State.Idle = false;
-    PassWasOffline = State.Offline;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        PassOutcomes.assign(State.Accounts.size(), std::nullopt);
-    }
-    if (Passes.StartPass()) return;
-    State.Idle = true;
-    Services.WriteLog("Unable to start the update.");
-    if (State.ExitAfterPass) {
-        Shutdown();
-        return;
-    }
-    if (!State.Offline) ArmCheckTimer(IntervalPeriodMs());
 }
 
 void CMainPresenter::OnBeginEnd(EPassEdge edge) {
@@ -263,12 +156,11 @@ void CMainPresenter::OnBeginEnd(EPassEdge edge) {
     ProvidedEdited = false;  // "Switch IP" stays disabled until the next edit
     View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
     State.Idle = true;
-    PassRan = true;
-    PassOutcome = PassConfirmedEverything();
+    Session.PassEnded(PassConfirmedEverything());
     if (State.Offline) {
         View.SetUpdateCaption(kCaptionStartUpdating);
     } else {
-        ArmCheckTimer(IntervalPeriodMs());
+        Scheduler.ArmCheckTimer(Scheduler.IntervalPeriodMs());
         View.SetUpdateCaption(kCaptionUpdateNow);
     }
     if (State.ExitAfterPass) Shutdown();
@@ -347,7 +239,7 @@ void CMainPresenter::UpdateDisplay(EDisplayRefresh refresh) {
 }
 
 void CMainPresenter::OnUpdateNow() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (State.Idle) {
         State.ManualRequested = true;
         Services.WriteLog("Manual update requested.");
@@ -361,33 +253,8 @@ void CMainPresenter::OnUpdateNow() {
     Services.WriteLog("Canceling update.");
 }
 
-void CMainPresenter::OnExit() {
-    if (ShutDown) return;
-    // A modal window of the commands is open and its code still runs below us (the tray menu
-    // reaches the window through the modal loop): ending now would destroy the window under it.
-    if (State.DialogOpen) return;
-    if (!State.Idle) {
-        View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
-        return;
-    }
-    bool goOffline = false;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        goOffline = State.Settings.Record.GoOfflineOnExit != 0;
-    }
-    if (!goOffline || State.Offline) {
-        if (goOffline) Services.WriteLog("Already offline; exiting without another offline update.");
-        Shutdown();
-        return;
-    }
-    State.Offline = true;
-    Services.WriteLog("Going offline.");
-    State.ExitAfterPass = true;
-    OnCheckTimer();
-}
-
 void CMainPresenter::OnSetOffline() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (!State.Idle) {
         View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
         return;
@@ -403,7 +270,7 @@ void CMainPresenter::OnSetOffline() {
 }
 
 void CMainPresenter::OnOptions() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (!State.Idle) {
         View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
         return;
@@ -427,106 +294,10 @@ void CMainPresenter::OnOptions() {
     DialogClosed();
 }
 
-CAccount NewAccountTemplate() {
-    CAccount account;
-    account.StatusText = "Unknown";
-    account.StatusCode = kStatusUnknown;
-    account.ServiceId = 1;
-    account.Active = 1;
-    account.SuffixIndex = 0;
-    return account;
-}
-
-void ResetAccountStatus(CAccount& account) {
-    if (account.Active) {
-        account.StatusText = "Unknown";
-        account.StatusCode = kStatusUnknown;
-    } else {
-        account.StatusText = "Inactive";
-        account.StatusCode = kStatusInactive;
-    }
-}
-
-bool CMainPresenter::RefuseWhileBusy() {
-    if (State.Idle) return false;
-    View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
-    return true;
-}
-
-int CMainPresenter::SelectedAccountRow() {
-    const int row = View.SelectedRow();
-    std::lock_guard<std::mutex> lock(State.Mutex);
-    return (row >= 0 && static_cast<size_t>(row) < State.Accounts.size()) ? row : -1;
-}
-
-void CMainPresenter::OnAddAccount() {
-    if (ShutDown || RefuseWhileBusy()) return;
-    State.DialogOpen = true;
-    CAccount account = NewAccountTemplate();
-    if (View.RunAccountDialog(account, true)) {
-        if (!account.Active) ResetAccountStatus(account);
-        account.ReleaseHold();  // what the user entered is tried again by the automatic checks
-        {
-            std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Accounts.push_back(account);
-        }
-        Services.SaveSettings();
-        UpdateDisplay(EDisplayRefresh::kWholeList);
-    }
-    DialogClosed();
-}
-
-void CMainPresenter::OnEditAccount() {
-    if (ShutDown || RefuseWhileBusy()) return;
-    State.DialogOpen = true;
-    const int row = SelectedAccountRow();
-    if (row < 0) {
-        View.ShowMessage(kSelectAccountText, EMessageKind::kExclamation);
-        DialogClosed();
-        return;
-    }
-    CAccount copy;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        copy = State.Accounts[static_cast<size_t>(row)];
-    }
-    if (View.RunAccountDialog(copy, false)) {
-        ResetAccountStatus(copy);
-        copy.ReleaseHold();  // what the user entered is tried again by the automatic checks
-        {
-            // No pass can have started while the dialog was open (DialogOpen), so the row is
-            // still the one that was edited.
-            std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Accounts[static_cast<size_t>(row)] = copy;
-        }
-        Services.SaveSettings();
-        UpdateDisplay(EDisplayRefresh::kWholeList);
-        View.FocusAccountList();
-    }
-    DialogClosed();
-}
-
-void CMainPresenter::OnDeleteAccount() {
-    if (ShutDown || RefuseWhileBusy()) return;
-    State.DialogOpen = true;
-    const int row = SelectedAccountRow();
-    if (row < 0) {
-        View.ShowMessage(kSelectAccountText, EMessageKind::kExclamation);
-    } else if (View.AskYesNo(kRemoveAccountText)) {
-        {
-            std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Accounts.erase(State.Accounts.begin() + row);
-        }
-        Services.SaveSettings();
-        UpdateDisplay(EDisplayRefresh::kWholeList);
-    }
-    DialogClosed();
-}
-
 // The tools commands are carried out by the program's IToolCommands; a build without them only
 // says so in the log.
 void CMainPresenter::OnLastResponse() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (Tools) {
         Tools->LastResponse();
         EndSessionIfDeferred();
@@ -534,7 +305,7 @@ void CMainPresenter::OnLastResponse() {
 }
 
 void CMainPresenter::OnExportAccounts() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (Tools) {
         Tools->ExportAccounts();
         EndSessionIfDeferred();
@@ -542,7 +313,7 @@ void CMainPresenter::OnExportAccounts() {
 }
 
 void CMainPresenter::OnCheckUpgrade() {
-    if (ShutDown) return;
+    if (Session.HasShutDown()) return;
     if (Tools) {
         Tools->CheckUpgrade();
         EndSessionIfDeferred();
@@ -586,13 +357,13 @@ void CMainPresenter::OnAccountDoubleClick(int row) {
 }
 
 void CMainPresenter::OnProvidedIpEdited() {
-    if (ShutDown || !State.Idle) return;
+    if (Session.HasShutDown() || !State.Idle) return;
     ProvidedEdited = true;
     View.EnableSwitchIp(true);
 }
 
 void CMainPresenter::OnSwitchIp() {
-    if (ShutDown || !State.Idle || !ProvidedEdited) return;
+    if (Session.HasShutDown() || !State.Idle || !ProvidedEdited) return;
     // The reading skips the blanks around the address itself.
     const uint32_t address = ParseDottedQuad(View.ProvidedIpText());
     {
@@ -634,50 +405,6 @@ void CMainPresenter::OnCopyIpAddress() {
     View.CopyText(IpToText(lastIp));
 }
 
-void CMainPresenter::OnEndSession() {
-    if (ShutDown) return;
-    if (State.DialogOpen) {
-        // The dialog's command still runs below us: the program ends once it has closed. What is
-        // stored is written now, in case the system does not wait that long.
-        if (!EndSessionDeferred) {
-            EndSessionDeferred = true;
-            Services.WriteLog("Session ending; exiting when the open window closes.");
-            Services.SaveSettings();
-        }
-        return;
-    }
-    if (State.Idle) {
-        OnExit();
-        return;
-    }
-    State.CancelRequested = true;
-    State.ExitAfterPass = true;
-}
-
-void CMainPresenter::DialogClosed() {
-    State.DialogOpen = false;
-    EndSessionIfDeferred();
-}
-
-void CMainPresenter::EndSessionIfDeferred() {
-    if (!EndSessionDeferred || State.DialogOpen || ShutDown) return;
-    EndSessionDeferred = false;
-    OnEndSession();
-}
-
-void CMainPresenter::Shutdown() {
-    if (ShutDown) return;
-    ShutDown = true;
-    View.KillTimer(kCheckTimerId);
-    View.KillTimer(kStartupTimerId);
-    Services.WriteLog("Shutting down.\n");
-    Services.SaveSettings();
-    if (!State.QuickMode) Tray.Remove();
-    // A normal run ends well; a quick run tells how its pass went.
-    ExitStatus = (!State.QuickMode || (PassRan && PassOutcome)) ? kExitConfirmed : kExitNotDone;
-    View.Destroy(ExitStatus);
-}
-
 void CMainPresenter::LogDataSource() {
     // Which file won matters to a user restoring a backup: a per-user Ulmeta.dat is preferred
     // to one beside the program.
@@ -690,15 +417,54 @@ void CMainPresenter::LogDataSource() {
     if (source.SaveDir != source.LoadDir) Services.WriteLog("Saving Ulmeta.dat to " + folder(source.SaveDir));
 }
 
-void CMainPresenter::ArmCheckTimer(int64_t periodMs) {
-    View.ArmTimer(kCheckTimerId, ClampTimerPeriod(periodMs));
+// ---- the parts' commands
+
+void CMainPresenter::OnTimer(int id) {
+    Scheduler.OnTimer(id);
 }
 
-int64_t CMainPresenter::IntervalPeriodMs() const {
-    int32_t minutes = 0;
-    {
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        minutes = State.Settings.Record.CheckInterval;
-    }
-    return static_cast<int64_t>(ClampCheckInterval(minutes)) * kMsPerMinute;
+void CMainPresenter::OnCheckTimer() {
+    Scheduler.OnCheckTimer();
+}
+
+void CMainPresenter::OnStartupTimer() {
+    Scheduler.OnStartupTimer();
+}
+
+void CMainPresenter::PassStarting() {
+    PassWasOffline = State.Offline;
+    std::lock_guard<std::mutex> lock(State.Mutex);
+    PassOutcomes.assign(State.Accounts.size(), std::nullopt);
+}
+
+void CMainPresenter::OnAddAccount() {
+    Accounts.OnAddAccount();
+}
+
+void CMainPresenter::OnEditAccount() {
+    Accounts.OnEditAccount();
+}
+
+void CMainPresenter::OnDeleteAccount() {
+    Accounts.OnDeleteAccount();
+}
+
+void CMainPresenter::OnExit() {
+    Session.OnExit();
+}
+
+void CMainPresenter::OnEndSession() {
+    Session.OnEndSession();
+}
+
+void CMainPresenter::Shutdown() {
+    Session.Shutdown();
+}
+
+void CMainPresenter::DialogClosed() {
+    Session.DialogClosed();
+}
+
+void CMainPresenter::EndSessionIfDeferred() {
+    Session.EndSessionIfDeferred();
 }

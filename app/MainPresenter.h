@@ -1,58 +1,47 @@
-// app/MainPresenter.h — CMainPresenter: the main window's logic without the window: start-up, the
-// scheduler (check and start-up timers, dial-up watch), the run-time flags, the worker's messages,
-// the commands "Update Now", "Exit", "Set &Offline", Options and Shutdown. UI thread only; the
-// worker shares only CEngineState (atomic flags, the rest under its mutex).
+// app/MainPresenter.h — CMainPresenter: the main window's rules without the window. The window
+// (main/win32/MainWindow, the native console, a test's fake) is an IMainView that only draws and
+// forwards; the presenter decides. It holds three parts: CPassScheduler (the timers and the start
+// of a pass), CAccountCommands (add, edit, delete) and CSessionEnd (exit, end of session,
+// shutdown); the rest is here: start-up, "Update Now", "Set Offline", Options, the tools and the
+// worker's messages. UI thread only; the worker shares only CEngineState (atomic flags, the rest
+// under its mutex).
+//
+// The road from a timer tick to a row of the list:
+//   1. the check timer fires: CPassScheduler::OnCheckTimer starts a pass through IPassStarter;
+//   2. the worker runs RunCheckPass (engine/UpdateCycle) and, for each account, UpdateAccount
+//      (engine/AccountUpdate), which sends the request and judges the reply into a
+//      CAccountOutcome (engine/PassOutcome);
+//   3. the worker posts the outcome as a value through IPassHost (app/AppPassHost) onto the road
+//      of worker messages (app/WorkerMessages: window messages on Windows, a queue natively);
+//   4. the UI thread hands the message to OnWorkerMessage; OnAccountOutcome draws the row with
+//      AccountRowImage and AccountStatusText, the same function that gave the account the status
+//      text it stores; the pass's CPassSummary gives the tray its icon and tip (OnPassSummary);
+//   5. the end message (OnBeginEnd) arms the check timer again.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/AccountCommands.h"
 #include "app/CommandLine.h"
 #include "app/MainServices.h"
 #include "app/MainView.h"
+#include "app/PassScheduler.h"
 #include "app/PassStarter.h"
+#include "app/SessionEnd.h"
 #include "app/ToolCommands.h"
 #include "app/Tray.h"
 #include "app/WorkerMessages.h"
 #include "engine/EngineState.h"
 #include "platform/Clock.h"
 
-// Window timers; each is one-shot: killed when it fires and armed again explicitly.
-constexpr int kCheckTimerId = 1;
-constexpr int kStartupTimerId = 2;
-// The longest period window timers accept (USER_TIMER_MAXIMUM): 2^31 - 1 ms, about 24.8 days.
-constexpr int64_t kMaxTimerPeriodMs = 0x7FFFFFFF;
-
-// The periods of the timers, in milliseconds.
-constexpr int64_t kQuickStartPeriodMs = 2000;       // the one pass of a quick run
-constexpr int64_t kFirstRunCheckPeriodMs = 300000;  // a new installation: 5 minutes to add an account
-constexpr int64_t kStartupTimerPeriodMs = 1000;
-constexpr int64_t kDialogOpenRetryMs = 10000;       // a dialog is open: look again in 10 s
-constexpr int64_t kDialUpWatchPeriodMs = 60000;     // no dial-up connection: look again each minute
-
 extern const char* const kWaitForUpdateText;  // "Please wait for update to finish."
-extern const char* const kSelectAccountText;  // "Select an account from the list and try again."
-extern const char* const kRemoveAccountText;  // "Are you sure you want to remove this account?"
-
-// The account Add Account opens the dialog on: "Unknown" (2), the first provider, active, the
-// first suffix, every other text empty.
-CAccount NewAccountTemplate();
-// After OK in the account dialog: an active account becomes "Unknown" (2), an inactive one
-// "Inactive" (3), so the next pass visits it whether or not anything was changed.
-void ResetAccountStatus(CAccount& account);
-
-// Outcome of a quick run for the process's exit status.
-constexpr int kExitConfirmed = 0;  // the pass ran and every active account was confirmed
-constexpr int kExitNotDone = 1;    // anything else
-
-// The period of a timer as the platform accepts it: below 0 becomes 0, above the maximum the maximum.
-uint32_t ClampTimerPeriod(int64_t periodMs);
 
 class CMainPresenter {
 public:
     CMainPresenter(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
-                IPassStarter& passes, const plat::IClock& clock);
+                   IPassStarter& passes, const plat::IClock& clock);
 
     // The command-line flags, handed over before Startup.
     void SetCommandLine(const CCommandLine& flags);
@@ -123,50 +112,39 @@ public:
 
     void UpdateDisplay(EDisplayRefresh refresh);
 
-    bool DialUpNoticeShown() const { return DialUpNotice; }
+    bool DialUpNoticeShown() const { return Scheduler.DialUpNoticeShown(); }
     const std::string& VersionString() const { return Version; }
-    bool HasShutDown() const { return ShutDown; }
+    bool HasShutDown() const { return Session.HasShutDown(); }
     bool IsIdle() const { return State.Idle; }
     // The exit status: kExitConfirmed only for a quick run whose pass confirmed every active account.
-    int ExitCode() const { return ExitStatus; }
+    int ExitCode() const { return Session.ExitCode(); }
+
+    // For the parts: a pass is about to start; a command that raised DialogOpen has ended (see
+    // CSessionEnd::DialogClosed).
+    void PassStarting();
+    void DialogClosed();
 
 private:
     void LogDataSource();
-    void ArmCheckTimer(int64_t periodMs);
-    // The busy check of the commands that change settings or accounts: false (and the message)
-    // while a pass runs.
-    bool RefuseWhileBusy();
-    // The selected row when it names an account, else -1.
-    int SelectedAccountRow();
-    void StartPass();
-    int64_t IntervalPeriodMs() const;
     bool PassConfirmedEverything() const;
-    // The end of a command that raised DialogOpen: lowers it, then carries out an end of session
-    // that came while the dialog was open. Call it last: the window may be gone afterwards.
-    void DialogClosed();
-    // Carries out a deferred end of session once no dialog is open any more.
     void EndSessionIfDeferred();
 
     CEngineState& State;
     IMainServices& Services;
     IMainView& View;
     ITray& Tray;
-    IPassStarter& Passes;
     const plat::IClock& Clock;
+    CPassScheduler Scheduler;
+    CAccountCommands Accounts;
+    CSessionEnd Session;
 
     CCommandLine CommandLine;
     IToolCommands* Tools = nullptr;
     std::string LogViewer = "notepad.exe";
     bool ProvidedEdited = false; // the user changed the provided address since it was last taken
     bool QuickIgnoresFirstRun = false;
-    bool DialUpNotice = false;   // the "not connected" notice was logged in this disconnected spell
-    bool ShutDown = false;
-    bool EndSessionDeferred = false;  // the session ended while a dialog was open
-    bool PassRan = false;        // a pass started in this run and ended
     bool PassWasOffline = false;
-    bool PassOutcome = false;    // the last pass confirmed every active account
     // The outcome of each row that arrived in the running pass (none where none came).
     std::vector<std::optional<EAccountOutcome>> PassOutcomes;
     std::string Version;
-    int ExitStatus = kExitNotDone;
 };

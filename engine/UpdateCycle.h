@@ -1,5 +1,14 @@
 // engine/UpdateCycle.h — one check pass: the body of the worker thread and the pass over the
 // accounts. Worker thread; the UI thread only reads the shared state under its lock meanwhile.
+//
+// What a pass tells the window, in order, all through IPassHost (engine/PassHost.h), which only
+// posts: its begin; a refresh of the address fields after detection (and of the whole list before
+// a full pass); for each account it goes over, the start of its request (UpdateAccount) and one
+// CAccountOutcome (engine/PassOutcome.h): what happened, with the address sent and the time, or
+// why the account was left out, or that the pass was cancelled before it; then one CPassSummary;
+// then its end. The pass writes the outcome into the account itself (StatusCode, the hold, the
+// status text from AccountStatusText) and logs with AccountLogLine; the window draws the row and
+// the tray from the same values (app/MainPresenter.h has the rest of the road).
 #pragma once
 #include <cstdint>
 

@@ -58,14 +58,7 @@
 #define IDM_POPUP_DELETE 1303
 #define IDM_POPUP_LASTRESPONSE 1304
 
-// Tool tips (block 1400).
-#define IDS_TIP_ACCOUNTS 1400
-#define IDS_TIP_HIDE 1401
-#define IDS_TIP_UPDATE_IDLE 1402
-#define IDS_TIP_UPDATE_BUSY 1403
-#define IDS_TIP_EXIT 1404
-#define IDS_TIP_LOGO 1405
-#define IDS_TIP_OPTIONS 1406
+// Block 1400 is free: the main window's tool tips are the presenter's texts (TipText).
 
 // The logo (block 1500).
 #define IDI_LOGO 1500

@@ -84,7 +84,8 @@ suite_step() {
   count_ctest "$OUT/$name.log"; record "$step" $rc
 }
 
-# ---- the layers: includes point down, Windows headers only in Windows code (no build needed)
+# ---- the layers: includes point down, Windows headers only in Windows code, no decision by a
+# written text (no build needed)
 if ! skip_step layers; then
   echo "=== layers"
   { "$ROOT/tools/check-layers.sh" --self-test && "$ROOT/tools/check-layers.sh"; } >"$OUT/layers.log" 2>&1

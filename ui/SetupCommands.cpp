@@ -48,8 +48,18 @@ bool ParseFlag(const std::string& text, bool& flag) {
 
 CSetupOutcome Refused(const std::string& message) {
     CSetupOutcome outcome;
-    outcome.Accepted = false;
+    outcome.Kind = ESetupFailure::kRefused;
     outcome.Errors.push_back(message);
+    return outcome;
+}
+
+// A test send's outcome: its boxes on standard output when it was sent, else on standard error;
+// a value the page refused before trying counts as refused.
+CSetupOutcome SendOutcome(const CSendResult& sent, const std::vector<std::string>& boxes) {
+    CSetupOutcome outcome;
+    if (!sent.Ok())
+        outcome.Kind = sent.Kind == ESendFailure::kIncomplete ? ESetupFailure::kRefused : ESetupFailure::kNotSent;
+    (sent.Ok() ? outcome.Output : outcome.Errors) = boxes;
     return outcome;
 }
 
@@ -167,7 +177,7 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     const std::string zone = given.count("zone") ? plat::TrimBlanks(given["zone"]) : account.Zone;
     const CAccount before = account;
     if (!dialog.OnOk()) {
-        outcome.Accepted = false;
+        outcome.Kind = ESetupFailure::kRefused;
         outcome.Errors = view.MessageTexts();
     } else if (!dialog.SelectedService().ZoneLabel.empty() || !zone.empty()) {
         const std::string problem = ZoneProblem(dialog.SelectedService(), zone, account.HostName);
@@ -177,7 +187,7 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         }
         account.Zone = dialog.SelectedService().ZoneLabel.empty() ? std::string() : zone;
     }
-    if (outcome.Accepted && dialog.SelectedService().OwnTemplate) {
+    if (outcome.Ok() && dialog.SelectedService().OwnTemplate) {
         outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
     }
     return outcome;
@@ -290,7 +300,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
         CAccount account = NewAccountTemplate();
         CSetupOutcome outcome =
             FillAccount(std::vector<std::string>(arguments.begin() + 1, arguments.end()), table, account, true);
-        if (!outcome.Accepted) return outcome;
+        if (!outcome.Ok()) return outcome;
         if (!account.Active) ResetAccountStatus(account);
         account.ReleaseHold();
         accounts.push_back(account);
@@ -314,7 +324,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
         CAccount copy = accounts[row];
         CSetupOutcome outcome =
             FillAccount(std::vector<std::string>(arguments.begin() + 2, arguments.end()), table, copy, false);
-        if (!outcome.Accepted) return outcome;
+        if (!outcome.Ok()) return outcome;
         ResetAccountStatus(copy);
         copy.ReleaseHold();
         accounts[row] = copy;
@@ -393,7 +403,7 @@ CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSet
         const size_t before = view.Messages.size();
         sheet.Detection().OnTest();
         if (sheet.Detection().Untested()) {
-            outcome.Accepted = false;
+            outcome.Kind = ESetupFailure::kRefused;
             for (size_t i = before; i < view.Messages.size(); ++i) outcome.Errors.push_back(view.Messages[i].Text);
             outcome.Errors.push_back("CustomURL was not changed: its test failed");
             return outcome;
@@ -417,7 +427,7 @@ CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSet
     // Every page that was touched is checked as if the user left it, then all write back.
     for (int page = 0; page < kPageCount; ++page) {
         if (!sheet.Page(page).Shown() || sheet.Page(page).KillActive()) continue;
-        outcome.Accepted = false;
+        outcome.Kind = ESetupFailure::kRefused;
         outcome.Errors = views[page].MessageTexts();
         return outcome;
     }
@@ -487,12 +497,8 @@ CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, co
             view.SetText(field->Control, value);
         }
     }
-    const bool sent = sheet.Email().OnSendTest().Ok();
-    CSetupOutcome outcome;
-    const std::vector<std::string> texts = view.MessageTexts();
-    (sent ? outcome.Output : outcome.Errors) = texts;
-    outcome.Accepted = sent;
-    return outcome;
+    const CSendResult sent = sheet.Email().OnSendTest();
+    return SendOutcome(sent, view.MessageTexts());
 }
 
 CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments, const CSettings& settings,
@@ -509,10 +515,6 @@ CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments,
     }
     if (view.GetText(kCtlWebhookUrl).find_first_not_of(" \t") == std::string::npos)
         return Refused("no webhook URL: give WebhookURL=http(s)://...");
-    const bool sent = sheet.Email().OnTestWebhook().Ok();
-    CSetupOutcome outcome;
-    const std::vector<std::string> texts = view.MessageTexts();
-    (sent ? outcome.Output : outcome.Errors) = texts;
-    outcome.Accepted = sent;
-    return outcome;
+    const CSendResult sent = sheet.Email().OnTestWebhook();
+    return SendOutcome(sent, view.MessageTexts());
 }

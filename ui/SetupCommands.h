@@ -11,8 +11,16 @@
 #include "engine/Settings.h"
 #include "ui/OptionsSheet.h"
 
+// Why a setup command was not carried out.
+enum class ESetupFailure {
+    kNone,     // carried out
+    kRefused,  // a word or a value was refused: nothing is to be saved
+    kNotSent,  // test-mail, test-webhook: the server could not be reached, or refused
+};
+
 struct CSetupOutcome {
-    bool Accepted = true;             // false: refused; nothing is to be saved
+    ESetupFailure Kind = ESetupFailure::kNone;
+    bool Ok() const { return Kind == ESetupFailure::kNone; }
     bool Changed = false;             // the settings or accounts changed and are to be saved
     std::vector<std::string> Output;  // lines for standard output
     std::vector<std::string> Errors;  // the refusal's messages, for standard error

@@ -110,7 +110,7 @@ int RunSetupCommand(const std::vector<std::string>& arguments) {
         outcome = RunTestMailCommand(rest, settings, services);
     }
     Print(outcome);
-    if (!outcome.Accepted) return 1;
+    if (!outcome.Ok()) return 1;
     if (outcome.Changed) {
         // A setup counts as the first run's options: a later quick run is not held back.
         if (command == "option") settings.Record.FirstRun = 0;

@@ -28,20 +28,6 @@ constexpr UINT kRefitColumnsMessage = WM_APP + 1;
 // The name under the logo's picture.
 const char* const kLogoText = "Orvex";
 
-// The string-table text of each tip.
-int TipString(ETip tip) {
-    switch (tip) {
-    case ETip::kAccountList: return IDS_TIP_ACCOUNTS;
-    case ETip::kHide: return IDS_TIP_HIDE;
-    case ETip::kUpdateIdle: return IDS_TIP_UPDATE_IDLE;
-    case ETip::kUpdateBusy: return IDS_TIP_UPDATE_BUSY;
-    case ETip::kExit: return IDS_TIP_EXIT;
-    case ETip::kLogo: return IDS_TIP_LOGO;
-    case ETip::kOptions: return IDS_TIP_OPTIONS;
-    }
-    return 0;
-}
-
 int TipControlId(ETipControl control) {
     switch (control) {
     case ETipControl::kAccountList: return IDC_ACCOUNTS;
@@ -65,12 +51,6 @@ UINT MenuItemId(EMenuItem item) {
     case EMenuItem::kLastResponse: return IDM_POPUP_LASTRESPONSE;
     }
     return 0;
-}
-
-std::string LoadText(HINSTANCE instance, int id) {
-    char buffer[256] = "";
-    const int length = LoadStringA(instance, static_cast<UINT>(id), buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 }  // namespace
@@ -278,8 +258,7 @@ INT_PTR CMainWindow::OnNotify(const NMHDR& header) {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(header.idFrom));
         const auto found = TipOfControl.find(id);
         if (found == TipOfControl.end()) return FALSE;
-        TipBuffer = LoadText(Instance, TipString(found->second));
-        if (found->second == ETip::kLogo) TipBuffer += kHomePageUrl;
+        TipBuffer = TipText(found->second);
         info.lpszText = const_cast<char*>(TipBuffer.c_str());
         return TRUE;
     }

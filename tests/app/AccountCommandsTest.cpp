@@ -26,13 +26,13 @@ CAccount Account(const std::string& host, int active = 1) {
     return account;
 }
 
-class AccountCommandsTest : public ::testing::Test, public CWindowParts {
+class AccountCommandsTest : public ::testing::Test, public CPresenterParts {
 protected:
     AccountCommandsTest() {
         Services.Installed.Record.FirstRun = 0;
         Services.InstalledAccounts = {Account("one"), Account("two"), Account("three", 0)};
-        Window.SetCommandLine(CCommandLine());
-        Window.Startup();
+        Presenter.SetCommandLine(CCommandLine());
+        Presenter.Startup();
         Record.Take();
     }
 
@@ -62,14 +62,14 @@ TEST_F(AccountCommandsTest, EveryAccountCommandRefusesDuringAPassAndTouchesNothi
     View.Selected = 0;
     View.YesNoAnswer = true;
     View.OnAccountDialog = [](CAccount&, bool) { return true; };
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     ASSERT_EQ(1, Passes.Started);
-    Window.OnBeginEnd(kPassBegun);
+    Presenter.OnBeginEnd(kPassBegun);
     for (const auto& c : commands) {
         SCOPED_TRACE(c.Name);
         View.Messages.clear();
         Record.Take();
-        (Window.*c.Command)();
+        (Presenter.*c.Command)();
         EXPECT_EQ(std::vector<std::string>{"view.Message Please wait for update to finish."}, Record.Take());
         ASSERT_EQ(1u, View.Messages.size());
         EXPECT_EQ(EMessageKind::kInformation, View.Messages[0].Kind);
@@ -106,7 +106,7 @@ TEST_F(AccountCommandsTest, AddOpensANewAccountAppendsSavesAndRebuildsTheList) {
             account.Active = c.Active;
             return c.Ok;
         };
-        Window.OnAddAccount();
+        Presenter.OnAddAccount();
         EXPECT_FALSE(State.DialogOpen);
         ASSERT_EQ(1u, View.DialogAccounts.size());
         const CAccount& opened = View.DialogAccounts[0];
@@ -142,7 +142,7 @@ TEST_F(AccountCommandsTest, AddOnAnEmptyListAppendsTheFirstAccount) {
         account.HostName = "first";
         return true;
     };
-    Window.OnAddAccount();
+    Presenter.OnAddAccount();
     EXPECT_EQ(std::vector<std::string>{"first"}, Hosts());
 }
 
@@ -172,7 +172,7 @@ TEST_F(AccountCommandsTest, EditResetsTheStatusReplacesTheRowSavesAndFocusesTheL
             return true;
         };
         Record.Take();
-        Window.OnEditAccount();
+        Presenter.OnEditAccount();
         ASSERT_EQ(1u, View.DialogAccounts.size());
         EXPECT_EQ(before.HostName, View.DialogAccounts[0].HostName) << "opened on a copy of the selected row";
         const CAccount after = At(static_cast<size_t>(c.Row));
@@ -195,7 +195,7 @@ TEST_F(AccountCommandsTest, EditCancelledWritesNothing) {
         account.Active = 0;
         return false;
     };
-    Window.OnEditAccount();
+    Presenter.OnEditAccount();
     EXPECT_EQ(before.HostName, At(1).HostName);
     EXPECT_EQ(before.StatusText, At(1).StatusText);
     EXPECT_EQ(0, Services.Saves);
@@ -211,9 +211,9 @@ TEST_F(AccountCommandsTest, EditAndDeleteWithoutASelectedRowAskTheUserToSelectOn
             View.Messages.clear();
             Record.Take();
             if (edit)
-                Window.OnEditAccount();
+                Presenter.OnEditAccount();
             else
-                Window.OnDeleteAccount();
+                Presenter.OnDeleteAccount();
             EXPECT_EQ(std::vector<std::string>{"view.Message Select an account from the list and try again."},
                       Record.Take());
             ASSERT_EQ(1u, View.Messages.size());
@@ -228,14 +228,14 @@ TEST_F(AccountCommandsTest, EditAndDeleteWithoutASelectedRowAskTheUserToSelectOn
 TEST_F(AccountCommandsTest, DeleteAsksAndRemovesTheRowOnYesOnly) {
     View.Selected = 1;
     View.YesNoAnswer = false;
-    Window.OnDeleteAccount();
+    Presenter.OnDeleteAccount();
     EXPECT_EQ(std::vector<std::string>{"Are you sure you want to remove this account?"}, View.Questions);
     EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), Hosts());
     EXPECT_EQ(0, Services.Saves);
 
     View.YesNoAnswer = true;
     Record.Take();
-    Window.OnDeleteAccount();
+    Presenter.OnDeleteAccount();
     EXPECT_EQ((std::vector<std::string>{"one", "three"}), Hosts()) << "the later accounts move up";
     EXPECT_EQ((std::vector<std::string>{"view.AskYesNo Are you sure you want to remove this account?",
                                         "services.SaveSettings", "view.UpdateDisplay 0"}),
@@ -245,19 +245,19 @@ TEST_F(AccountCommandsTest, DeleteAsksAndRemovesTheRowOnYesOnly) {
 
     // Down to an empty list.
     View.Selected = 1;
-    Window.OnDeleteAccount();
+    Presenter.OnDeleteAccount();
     View.Selected = 0;
-    Window.OnDeleteAccount();
+    Presenter.OnDeleteAccount();
     EXPECT_TRUE(Hosts().empty());
     EXPECT_TRUE(View.Rows.empty());
 }
 
 TEST_F(AccountCommandsTest, TheCheckTimerWaitsWhileTheAccountDialogIsOpen) {
     View.OnAccountDialog = [this](CAccount&, bool) {
-        Window.OnTimer(kCheckTimerId);
+        Presenter.OnTimer(kCheckTimerId);
         return false;
     };
-    Window.OnAddAccount();
+    Presenter.OnAddAccount();
     EXPECT_EQ(0, Passes.Started);
     EXPECT_EQ(static_cast<uint32_t>(kDialogOpenRetryMs), View.Period(kCheckTimerId));
 }

@@ -1,4 +1,4 @@
-// tests/app/MainWindowCommandsTest.cpp — the main window's menus and the rules behind them, against
+// tests/app/MainPresenterCommandsTest.cpp — the main window's menus and the rules behind them, against
 // the fake view: the greying of the tray menu and the account pop-up, the tray and list double
 // clicks, "Switch IP", the captions and tool tips by state, the "Time:" field, the Help menu's
 // provider items, the maker's home page and "View Today's Log".
@@ -24,7 +24,7 @@ std::vector<EMenuItem> Sorted(std::vector<EMenuItem> items) {
 
 // ---- the tray menu and the tray icon's double click
 
-TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
+TEST(MainPresenterTray, MenuGreysOnlyExitWhileAPassRuns) {
     const struct {
         const char* Name;
         int Phase;  // 0 idle, 1 started but not announced yet, 2 begun, 3 ended again
@@ -38,10 +38,10 @@ TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
     for (const auto& c : cases) {
         CPresenterRig rig;
         rig.Start();
-        if (c.Phase >= 1) rig.Window.OnTimer(kCheckTimerId);
-        if (c.Phase >= 2) rig.Window.OnBeginEnd(kPassBegun);
-        if (c.Phase >= 3) rig.Window.OnBeginEnd(kPassEnded);
-        rig.Window.OnTrayRightClick();
+        if (c.Phase >= 1) rig.Presenter.OnTimer(kCheckTimerId);
+        if (c.Phase >= 2) rig.Presenter.OnBeginEnd(kPassBegun);
+        if (c.Phase >= 3) rig.Presenter.OnBeginEnd(kPassEnded);
+        rig.Presenter.OnTrayRightClick();
         ASSERT_EQ(1u, rig.View.Popups.size()) << c.Name;
         const auto& popup = rig.View.Popups[0];
         EXPECT_EQ(EPopupMenu::kTray, popup.Menu) << c.Name;
@@ -52,19 +52,19 @@ TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
     }
 }
 
-TEST(MainWindowTray, DoubleClickShowsTheWindowThenBringsItToTheFront) {
+TEST(MainPresenterTray, DoubleClickShowsTheWindowThenBringsItToTheFront) {
     CPresenterRig rig;
     rig.Start();
-    rig.Window.OnHide();
+    rig.Presenter.OnHide();
     rig.Record.Take();
-    rig.Window.OnTrayDoubleClick();
+    rig.Presenter.OnTrayDoubleClick();
     EXPECT_EQ((std::vector<std::string>{"view.ShowNormal", "view.BringToFront"}), rig.Record.Take());
     EXPECT_TRUE(rig.View.Visible);
 }
 
 // ---- the account pop-up and the list's double click
 
-TEST(MainWindowAccountMenu, GreyingBySelectionAndPass) {
+TEST(MainPresenterAccountMenu, GreyingBySelectionAndPass) {
     const EMenuItem kEdit = EMenuItem::kEditAccount, kAdd = EMenuItem::kAddAccount,
                     kDelete = EMenuItem::kDeleteAccount, kLast = EMenuItem::kLastResponse;
     const struct {
@@ -84,7 +84,7 @@ TEST(MainWindowAccountMenu, GreyingBySelectionAndPass) {
         rig.Start();
         if (c.Pass) rig.BeginPass();
         rig.View.Selected = c.Selected;
-        rig.Window.OnAccountListRightClick();
+        rig.Presenter.OnAccountListRightClick();
         ASSERT_EQ(1u, rig.View.Popups.size()) << c.Name;
         const auto& popup = rig.View.Popups[0];
         EXPECT_EQ(EPopupMenu::kAccount, popup.Menu) << c.Name;
@@ -93,7 +93,7 @@ TEST(MainWindowAccountMenu, GreyingBySelectionAndPass) {
     }
 }
 
-TEST(MainWindowAccountMenu, DoubleClickOnARowIsTheEditCommand) {
+TEST(MainPresenterAccountMenu, DoubleClickOnARowIsTheEditCommand) {
     for (int row : {-1, 0, 1}) {
         CPresenterRig clicked, edited;
         clicked.Start();
@@ -101,8 +101,8 @@ TEST(MainWindowAccountMenu, DoubleClickOnARowIsTheEditCommand) {
         clicked.View.Selected = edited.View.Selected = row;
         clicked.Record.Take();
         edited.Record.Take();
-        clicked.Window.OnAccountDoubleClick(row);
-        edited.Window.OnEditAccount();
+        clicked.Presenter.OnAccountDoubleClick(row);
+        edited.Presenter.OnEditAccount();
         const std::vector<std::string> editCalls = edited.Record.Take();
         ASSERT_FALSE(editCalls.empty());
         EXPECT_EQ(row < 0 ? std::vector<std::string>{} : editCalls, clicked.Record.Take()) << row;
@@ -111,7 +111,7 @@ TEST(MainWindowAccountMenu, DoubleClickOnARowIsTheEditCommand) {
 
 // ---- "Switch IP"
 
-TEST(MainWindowSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
+TEST(MainPresenterSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
     constexpr uint32_t kBefore = 0x0A000001;  // 10.0.0.1
     const struct {
         const char* Name;
@@ -141,9 +141,9 @@ TEST(MainWindowSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
         const int started = rig.Passes.Started;
         const int saves = rig.Services.Saves;
         rig.View.ProvidedField = c.Text;
-        if (c.Edited) rig.Window.OnProvidedIpEdited();
+        if (c.Edited) rig.Presenter.OnProvidedIpEdited();
         EXPECT_EQ(c.EnabledByEdit, rig.View.SwitchIpEnabled) << c.Name;
-        rig.Window.OnSwitchIp();
+        rig.Presenter.OnSwitchIp();
         {
             std::lock_guard<std::mutex> lock(rig.State.Mutex);
             EXPECT_EQ(c.Stored, rig.State.Settings.Record.ProvidedIP) << c.Name;
@@ -160,39 +160,39 @@ void StartWithTypedAddress(CPresenterRig& rig, const char* text) {
     rig.Services.Installed.Record.DetectionMethod = 3;
     rig.Start();
     rig.View.ProvidedField = text;
-    rig.Window.OnProvidedIpEdited();
+    rig.Presenter.OnProvidedIpEdited();
 }
 
-TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
+TEST(MainPresenterSwitchIp, ThePassInBetweenForgetsTheEdit) {
     CPresenterRig rig;
     StartWithTypedAddress(rig, "10.1.2.3");
     rig.BeginPass();
-    rig.Window.OnBeginEnd(kPassEnded);
-    rig.Window.OnSwitchIp();  // a click left over from before the pass
+    rig.Presenter.OnBeginEnd(kPassEnded);
+    rig.Presenter.OnSwitchIp();  // a click left over from before the pass
     std::lock_guard<std::mutex> lock(rig.State.Mutex);
     EXPECT_EQ(0u, rig.State.Settings.Record.ProvidedIP);
 }
 
-TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
+TEST(MainPresenterSwitchIp, AcceptedOptionsForgetTheEdit) {
     for (bool accepted : {false, true}) {
         CPresenterRig rig;
         StartWithTypedAddress(rig, "10.1.2.3");
         rig.View.OptionsAnswer = accepted;
-        rig.Window.OnOptions();
+        rig.Presenter.OnOptions();
         rig.View.ProvidedField = "10.1.2.3";  // the user's text again, after the refresh
-        rig.Window.OnSwitchIp();
+        rig.Presenter.OnSwitchIp();
         std::lock_guard<std::mutex> lock(rig.State.Mutex);
         EXPECT_EQ(accepted ? 0u : 0x0A010203u, rig.State.Settings.Record.ProvidedIP) << accepted;
     }
 }
 
-TEST(MainWindowSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
+TEST(MainPresenterSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
     CPresenterRig rig;
     StartWithTypedAddress(rig, " 172.16.0.9 ");
-    rig.Window.OnSwitchIp();
-    rig.Window.UpdateDisplay(EDisplayRefresh::kFields);
+    rig.Presenter.OnSwitchIp();
+    rig.Presenter.UpdateDisplay(EDisplayRefresh::kFields);
     EXPECT_EQ("172.16.0.9", rig.View.ProvidedField);  // the field shows the stored value
-    rig.Window.OnExit();
+    rig.Presenter.OnExit();
     EXPECT_EQ(1, rig.Services.Saves);
     std::lock_guard<std::mutex> lock(rig.State.Mutex);
     EXPECT_EQ(0xAC100009u, rig.State.Settings.Record.ProvidedIP);
@@ -200,7 +200,7 @@ TEST(MainWindowSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
 
 // ---- captions and tool tips by state
 
-TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
+TEST(MainPresenterCaptions, UpdateNowCaptionAndTipFollowTheState) {
     const struct {
         const char* Name;
         bool StartUpdating;
@@ -223,10 +223,10 @@ TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
         rig.Start();
         for (const char* step = c.Steps; *step; ++step) {
             switch (*step) {
-            case 'u': rig.Window.OnUpdateNow(); break;
-            case 'o': rig.Window.OnSetOffline(); break;
-            case 'b': rig.Window.OnBeginEnd(kPassBegun); break;
-            case 'e': rig.Window.OnBeginEnd(kPassEnded); break;
+            case 'u': rig.Presenter.OnUpdateNow(); break;
+            case 'o': rig.Presenter.OnSetOffline(); break;
+            case 'b': rig.Presenter.OnBeginEnd(kPassBegun); break;
+            case 'e': rig.Presenter.OnBeginEnd(kPassEnded); break;
             }
         }
         EXPECT_EQ(c.Caption, rig.View.Caption) << c.Name;
@@ -235,7 +235,7 @@ TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
     }
 }
 
-TEST(MainWindowCaptions, EveryControlGetsItsTipAtStart) {
+TEST(MainPresenterCaptions, EveryControlGetsItsTipAtStart) {
     CPresenterRig rig;
     rig.Start();
     const struct {
@@ -260,7 +260,7 @@ TEST(MainWindowCaptions, EveryControlGetsItsTipAtStart) {
 
 // ---- the "Time:" field
 
-TEST(MainWindowTimeField, PatternAndTheEmptyFieldBeforeTheFirstChange) {
+TEST(MainPresenterTimeField, PatternAndTheEmptyFieldBeforeTheFirstChange) {
     // 12:07 UTC on 15 June 2023: in every time zone from -12 to +14 hours the date is the 15th or
     // the 16th and the minutes are 07, 22, 37 or 52.
     constexpr int64_t kChange = 1686830820;
@@ -273,21 +273,21 @@ TEST(MainWindowTimeField, PatternAndTheEmptyFieldBeforeTheFirstChange) {
         std::lock_guard<std::mutex> lock(rig.State.Mutex);
         rig.State.Settings.Record.LastChangeTime = kChange;
     }
-    rig.Window.OnDisplay(EDisplayRefresh::kFields);
+    rig.Presenter.OnDisplay(EDisplayRefresh::kFields);
     EXPECT_EQ("", rig.View.TimeField) << "a refresh of the fields leaves it alone";
-    rig.Window.OnDisplay(EDisplayRefresh::kWholeList);
+    rig.Presenter.OnDisplay(EDisplayRefresh::kWholeList);
     EXPECT_TRUE(std::regex_match(rig.View.TimeField, kPattern)) << rig.View.TimeField;
     {
         std::lock_guard<std::mutex> lock(rig.State.Mutex);
         rig.State.Settings.Record.LastChangeTime = 0;
     }
-    rig.Window.OnDisplay(EDisplayRefresh::kWholeList);
+    rig.Presenter.OnDisplay(EDisplayRefresh::kWholeList);
     EXPECT_EQ("", rig.View.TimeField);
 }
 
 // ---- the Help menu: the maker's home page and the providers' home pages
 
-TEST(MainWindowHelp, StartAppendsOneItemPerProviderInTableOrder) {
+TEST(MainPresenterHelp, StartAppendsOneItemPerProviderInTableOrder) {
     CPresenterRig rig;
     rig.Start();
     const CServiceTable table = BuildServiceTable();
@@ -308,7 +308,7 @@ TEST(MainWindowHelp, StartAppendsOneItemPerProviderInTableOrder) {
     for (size_t i = 11; i < got.size(); ++i) EXPECT_EQ(0u, got[i].second.rfind("https://", 0)) << got[i].second;
 }
 
-TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
+TEST(MainPresenterHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
     const CServiceTable table = BuildServiceTable();
     const struct {
         int Command;
@@ -323,7 +323,7 @@ TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
         CPresenterRig rig;
         rig.Start();
         rig.View.ShellAnswer = c.ShellWorks;
-        EXPECT_EQ(c.Handled, rig.Window.OpenProviderHomePage(c.Command)) << c.Command;
+        EXPECT_EQ(c.Handled, rig.Presenter.OpenProviderHomePage(c.Command)) << c.Command;
         if (!c.Handled) {
             EXPECT_TRUE(rig.View.Opened.empty()) << c.Command;
             EXPECT_TRUE(rig.View.Messages.empty()) << c.Command;
@@ -342,7 +342,7 @@ TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
     }
 }
 
-TEST(MainWindowHelp, MakersHomePageAndTodaysLogGoToTheShell) {
+TEST(MainPresenterHelp, MakersHomePageAndTodaysLogGoToTheShell) {
     const struct {
         const char* Name;
         bool Log;               // "View Today's Log", else the maker's home page
@@ -359,11 +359,11 @@ TEST(MainWindowHelp, MakersHomePageAndTodaysLogGoToTheShell) {
     };
     for (const auto& c : cases) {
         CPresenterRig rig;
-        if (c.Viewer) rig.Window.SetLogViewer(c.Viewer);
+        if (c.Viewer) rig.Presenter.SetLogViewer(c.Viewer);
         rig.Start();
         rig.View.ShellAnswer = c.ShellWorks;
-        if (c.Log) rig.Window.OnViewTodaysLog();
-        else rig.Window.OnHomePage();
+        if (c.Log) rig.Presenter.OnViewTodaysLog();
+        else rig.Presenter.OnHomePage();
         ASSERT_EQ(1u, rig.View.Opened.size()) << c.Name;
         EXPECT_EQ(c.File, rig.View.Opened[0].File) << c.Name;
         EXPECT_EQ(c.Parameters, rig.View.Opened[0].Parameters) << c.Name;

@@ -1,4 +1,4 @@
-// tests/app/MainWindowTest.cpp — the main window's logic against a fake view, tray, services and
+// tests/app/MainPresenterTest.cpp — the main window's logic against a fake view, tray, services and
 // pass starter: start-up and its timers, the scheduler and the dial-up watch, the worker's
 // messages, the commands, the refusals during a pass and Shutdown.
 #include <gtest/gtest.h>
@@ -13,17 +13,17 @@
 namespace {
 
 // On an installation the case prepares itself (CPresenterRig starts from a configured one).
-using CWindowRig = CWindowParts;
+using CBareRig = CPresenterParts;
 
 // On a configured installation: past its first run, two active accounts.
-class MainWindowTest : public ::testing::Test, public CPresenterRig {
+class MainPresenterTest : public ::testing::Test, public CPresenterRig {
 protected:
     // Plays the worker: begin, then whatever the pass does to the state, then the end.
     template <typename F>
     void PlayPass(F passBody) {
-        Window.OnBeginEnd(kPassBegun);
+        Presenter.OnBeginEnd(kPassBegun);
         passBody();
-        Window.OnBeginEnd(kPassEnded);
+        Presenter.OnBeginEnd(kPassEnded);
     }
     void PlayPass() {
         PlayPass([] {});
@@ -31,7 +31,7 @@ protected:
     // The calls one command makes, on a fresh call list.
     std::vector<std::string> CallsOf(void (CMainPresenter::*command)()) {
         Record.Take();
-        (Window.*command)();
+        (Presenter.*command)();
         return Record.Take();
     }
 
@@ -47,7 +47,7 @@ protected:
             State.Accounts[row].StatusCode = outcome.StatusCode;
             State.Accounts[row].StatusText = AccountStatusText(outcome);
         }
-        Window.OnAccountOutcome(outcome);
+        Presenter.OnAccountOutcome(outcome);
         return outcome;
     }
 
@@ -87,14 +87,14 @@ const CStartTimerCase kStartTimerCases[] = {
     {"quick with no account starts normally", "quick", false, false, true, 10000, true, true, "Update Now"},
 };
 
-TEST(MainWindowStart, TimerTable) {
+TEST(MainPresenterStart, TimerTable) {
     for (const auto& c : kStartTimerCases) {
-        CWindowRig rig;
+        CBareRig rig;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
         rig.Services.Installed.Record.StartUpdating = c.StartUpdating;
         if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
-        rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
-        rig.Window.Startup();
+        rig.Presenter.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        rig.Presenter.Startup();
 
         if (c.CheckPeriod >= 0) {
             ASSERT_TRUE(rig.View.IsArmed(kCheckTimerId)) << c.Name;
@@ -116,7 +116,7 @@ TEST(MainWindowStart, TimerTable) {
     }
 }
 
-TEST_F(MainWindowTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
+TEST_F(MainPresenterTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
     Services.Installed.Record.ProgramID = 4711;
     Services.Installed.Record.LastIP = 0x0A000105;
     Services.Modules = {{"ws2_32.dll", "5.1.2600.5512"}, {"shell32.dll", "6.0.2900.6242"}};
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
     };
     EXPECT_EQ(expected, Services.LogLines());
     EXPECT_EQ("Version 1.2.2.1", View.VersionLabel);
-    EXPECT_EQ("1.2.2.1", Window.VersionString());
+    EXPECT_EQ("1.2.2.1", Presenter.VersionString());
 
     // Load before the first log line; the list is filled before the tray icon and the timers.
     const auto calls = Record.All();
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, StartupLogsTheFactsInOrderAfterLoadingSettings) {
     EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
 }
 
-TEST_F(MainWindowTest, StartupClearsLeftoverFlagsAndBuildsTheProviderTable) {
+TEST_F(MainPresenterTest, StartupClearsLeftoverFlagsAndBuildsTheProviderTable) {
     State.Offline = true;
     State.ExitAfterPass = true;
     State.DialogOpen = true;
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, StartupClearsLeftoverFlagsAndBuildsTheProviderTable) {
     EXPECT_EQ(3, FindService(State.ServiceTable, 3).Id);
 }
 
-TEST(MainWindowStart, VisibilityRule) {
+TEST(MainPresenterStart, VisibilityRule) {
     const struct {
         const char* CommandLine;
         bool MinimizeToTray, FirstRun, HasAccounts, Shown;
@@ -177,19 +177,19 @@ TEST(MainWindowStart, VisibilityRule) {
         {"quick", true, false, false, true},  // quick on a new installation is a normal start
     };
     for (const auto& c : cases) {
-        CWindowRig rig;
+        CBareRig rig;
         rig.Services.Installed.Record.MinimizeToTray = c.MinimizeToTray;
         rig.Services.Installed.Record.FirstRun = c.FirstRun;
         if (c.HasAccounts) rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown)};
-        rig.Window.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
-        rig.Window.Startup();
-        EXPECT_EQ(c.Shown, rig.Window.ShowAtStart())
+        rig.Presenter.SetCommandLine(ReadCommandLine(SplitCommandLine(c.CommandLine)));
+        rig.Presenter.Startup();
+        EXPECT_EQ(c.Shown, rig.Presenter.ShowAtStart())
             << "'" << c.CommandLine << "' tray " << c.MinimizeToTray << " first " << c.FirstRun
             << " accounts " << c.HasAccounts;
     }
 }
 
-TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialog) {
+TEST_F(MainPresenterTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialog) {
     Services.Installed.Record.FirstRun = 1;
     Services.InstalledAccounts.clear();
     Start("quick");  // a new installation: quick is ignored
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialo
     View.AccountToAdd = MakeRigAccount("added", kStatusUnknown);
     Record.Take();
 
-    Window.OnTimer(kStartupTimerId);
+    Presenter.OnTimer(kStartupTimerId);
 
     EXPECT_FALSE(View.IsArmed(kStartupTimerId));
     const auto calls = Record.Take();
@@ -214,10 +214,10 @@ TEST_F(MainWindowTest, StartupTimerOpensTheOptionsOnAFirstRunThenTheAccountDialo
     EXPECT_EQ("added", State.Accounts[0].HostName);
 }
 
-TEST_F(MainWindowTest, StartupTimerOpensNothingOnAConfiguredInstallation) {
+TEST_F(MainPresenterTest, StartupTimerOpensNothingOnAConfiguredInstallation) {
     Start();
     Record.Take();
-    Window.OnTimer(kStartupTimerId);
+    Presenter.OnTimer(kStartupTimerId);
     for (const auto& call : Record.Take()) {
         EXPECT_NE("view.Options", call);
         EXPECT_NE("view.AddAccount", call);
@@ -226,19 +226,19 @@ TEST_F(MainWindowTest, StartupTimerOpensNothingOnAConfiguredInstallation) {
 
 // ---- the scheduler
 
-TEST_F(MainWindowTest, CheckTimerStartsAPassAndCountsItRunningAtOnce) {
+TEST_F(MainPresenterTest, CheckTimerStartsAPassAndCountsItRunningAtOnce) {
     Start();
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(1, Passes.Started);
     EXPECT_FALSE(State.Idle) << "busy before the begin message arrives";
     EXPECT_FALSE(View.IsArmed(kCheckTimerId));
     // A second firing (a timer message queued earlier) must not start an overlapping pass.
-    Window.OnTimer(kCheckTimerId);
-    Window.OnUpdateNow();  // this is "Cancel" now
+    Presenter.OnTimer(kCheckTimerId);
+    Presenter.OnUpdateNow();  // this is "Cancel" now
     EXPECT_EQ(1, Passes.Started);
 }
 
-TEST_F(MainWindowTest, PeriodAfterAPassFollowsTheClampedInterval) {
+TEST_F(MainPresenterTest, PeriodAfterAPassFollowsTheClampedInterval) {
     const struct {
         int32_t CheckInterval;
         uint32_t Period;
@@ -258,48 +258,48 @@ TEST_F(MainWindowTest, PeriodAfterAPassFollowsTheClampedInterval) {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Settings.Record.CheckInterval = c.CheckInterval;
         }
-        Window.OnTimer(kCheckTimerId);
+        Presenter.OnTimer(kCheckTimerId);
         PlayPass();
         EXPECT_EQ(c.Period, View.Period(kCheckTimerId)) << "CheckInterval " << c.CheckInterval;
     }
 }
 
-TEST_F(MainWindowTest, OpenDialogDelaysTheCheckInTenSecondSteps) {
+TEST_F(MainPresenterTest, OpenDialogDelaysTheCheckInTenSecondSteps) {
     Start();
     State.DialogOpen = true;
     for (int i = 0; i < 3; ++i) {
-        Window.OnTimer(kCheckTimerId);
+        Presenter.OnTimer(kCheckTimerId);
         EXPECT_EQ(0, Passes.Started);
         EXPECT_EQ(10000u, View.Period(kCheckTimerId));
     }
     State.DialogOpen = false;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(1, Passes.Started);
 }
 
-TEST_F(MainWindowTest, CheckDuringTheOptionsSheetWaitsUntilItCloses) {
+TEST_F(MainPresenterTest, CheckDuringTheOptionsSheetWaitsUntilItCloses) {
     Start();
     View.OnOptions = [this](CSettings&) {
         // The check timer fires while the sheet's own message loop runs.
-        Window.OnTimer(kCheckTimerId);
+        Presenter.OnTimer(kCheckTimerId);
     };
-    Window.OnOptions();
+    Presenter.OnOptions();
     EXPECT_EQ(0, Passes.Started);
     EXPECT_EQ(10000u, View.Period(kCheckTimerId));
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(1, Passes.Started);
 }
 
-TEST_F(MainWindowTest, DialUpWatchLogsTheNoticeOncePerDisconnectedSpell) {
+TEST_F(MainPresenterTest, DialUpWatchLogsTheNoticeOncePerDisconnectedSpell) {
     Services.Installed.Store.RASOnly = 1;
     Start();
     Services.DialUp = 0;
     const int64_t start = 1700000000;
     for (int i = 0; i < 3; ++i) {
         Clock.Set(start + i * 3600);
-        Window.OnTimer(kCheckTimerId);
+        Presenter.OnTimer(kCheckTimerId);
         EXPECT_EQ(60000u, View.Period(kCheckTimerId)) << "run " << i;
-        EXPECT_TRUE(Window.DialUpNoticeShown());
+        EXPECT_TRUE(Presenter.DialUpNoticeShown());
     }
     EXPECT_EQ(0, Passes.Started);
     EXPECT_EQ(1, Services.CountLog("Dial-up is not connected. Setting dial-up watch timer for one minute."));
@@ -313,24 +313,24 @@ TEST_F(MainWindowTest, DialUpWatchLogsTheNoticeOncePerDisconnectedSpell) {
 
     // Dial-up comes up: the next run starts a pass and clears the notice.
     Services.DialUp = 1;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(1, Passes.Started);
-    EXPECT_FALSE(Window.DialUpNoticeShown());
+    EXPECT_FALSE(Presenter.DialUpNoticeShown());
     PlayPass();
 
     // A later disconnection logs the notice again.
     Services.DialUp = 0;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(2, Services.CountLog("Dial-up is not connected. Setting dial-up watch timer for one minute."));
 }
 
-TEST_F(MainWindowTest, DialUpProbeFailureIsLoggedEachTimeAndWaitsTheInterval) {
+TEST_F(MainPresenterTest, DialUpProbeFailureIsLoggedEachTimeAndWaitsTheInterval) {
     Services.Installed.Store.RASOnly = 1;
     Services.Installed.Record.CheckInterval = 15;
     Start();
     Services.DialUp = -101;
-    Window.OnTimer(kCheckTimerId);
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(2, Services.CountLog("Error detecting dial-up (-101)."));
     EXPECT_EQ(900000u, View.Period(kCheckTimerId));
     std::lock_guard<std::mutex> lock(State.Mutex);
@@ -338,19 +338,19 @@ TEST_F(MainWindowTest, DialUpProbeFailureIsLoggedEachTimeAndWaitsTheInterval) {
     EXPECT_EQ(0, Passes.Started);
 }
 
-TEST_F(MainWindowTest, NoDialUpProbeWithoutRasOnly) {
+TEST_F(MainPresenterTest, NoDialUpProbeWithoutRasOnly) {
     Start();
     Services.DialUp = 0;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(0, Services.DialUpProbes);
     EXPECT_EQ(1, Passes.Started);
 }
 
-TEST_F(MainWindowTest, QuickRunWithoutDialUpEndsWithoutAPass) {
+TEST_F(MainPresenterTest, QuickRunWithoutDialUpEndsWithoutAPass) {
     Services.Installed.Store.RASOnly = 1;
     Start("quick");
     Services.DialUp = 0;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_EQ(0, Passes.Started);
     EXPECT_TRUE(View.Destroyed);
     EXPECT_EQ(kExitNotDone, View.DestroyCode);
@@ -358,34 +358,34 @@ TEST_F(MainWindowTest, QuickRunWithoutDialUpEndsWithoutAPass) {
 
 // ---- the worker's messages and the "Update Now" button
 
-TEST_F(MainWindowTest, BeginAndEndTurnTheButtonAndTheControls) {
+TEST_F(MainPresenterTest, BeginAndEndTurnTheButtonAndTheControls) {
     Start();
-    Window.OnUpdateNow();
+    Presenter.OnUpdateNow();
     EXPECT_TRUE(State.ManualRequested);
     EXPECT_EQ(1, Services.CountLog("Manual update requested."));
     ASSERT_EQ(1, Passes.Started);
 
-    Window.OnBeginEnd(kPassBegun);
+    Presenter.OnBeginEnd(kPassBegun);
     EXPECT_EQ("Cancel", View.Caption);
     EXPECT_FALSE(View.ControlsEnabled);
     EXPECT_EQ("Detecting ...", View.IpField);
 
-    Window.OnUpdateNow();  // "Cancel"
+    Presenter.OnUpdateNow();  // "Cancel"
     EXPECT_EQ("Stopping", View.Caption);
     EXPECT_TRUE(State.CancelRequested);
     EXPECT_EQ(1, Services.CountLog("Canceling update."));
     EXPECT_EQ(1, Passes.Started);
 
-    Window.OnBeginEnd(kPassEnded);
+    Presenter.OnBeginEnd(kPassEnded);
     EXPECT_EQ("Update Now", View.Caption);
     EXPECT_TRUE(View.ControlsEnabled);
     EXPECT_TRUE(State.Idle);
     EXPECT_EQ(600000u, View.Period(kCheckTimerId));
 }
 
-TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
+TEST_F(MainPresenterTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
     Start();
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     CAccountOutcome done;
     PlayPass([this, &done] {
         {
@@ -393,10 +393,10 @@ TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
             State.Settings.Record.LastIP = 0xC0A80001;
             State.Settings.Record.DetectionStatus = "10:00 AM: OK.";
         }
-        Window.OnDisplay(EDisplayRefresh::kFields);
+        Presenter.OnDisplay(EDisplayRefresh::kFields);
         EXPECT_EQ("192.168.0.1", View.IpField);
         EXPECT_EQ("10:00 AM: OK.", View.DetectionField);
-        Window.OnAccountStarted(1, EAccountRequest::kUpdate);
+        Presenter.OnAccountStarted(1, EAccountRequest::kUpdate);
         EXPECT_EQ("Updating ...", View.Rows[1].Status);
         done = SetAccountOutcome(1, EAccountOutcome::kUpdated);
     });
@@ -406,30 +406,55 @@ TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
     EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
 }
 
-TEST_F(MainWindowTest, CancelRequestedDuringAPassWithEndOfSessionShutsDownAtTheEnd) {
+// Outcomes that change nothing on screen leave the row as it was; the summary sets the tray.
+TEST_F(MainPresenterTest, OnlyRowChangingOutcomesReachTheListAndTheSummaryReachesTheTray) {
     Start();
-    Window.OnTimer(kCheckTimerId);
-    Window.OnBeginEnd(kPassBegun);
-    Window.OnEndSession();
+    Presenter.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        Presenter.OnAccountStarted(1, EAccountRequest::kSetOffline);
+        View.Rows[1].Image = kStatusUnknown;
+        for (const EAccountOutcome kind : {EAccountOutcome::kNoChange, EAccountOutcome::kCancelled}) {
+            CAccountOutcome outcome;
+            outcome.Kind = kind;
+            outcome.Row = 1;
+            Presenter.OnAccountOutcome(outcome);
+        }
+        EXPECT_EQ("Setting offline ...", View.Rows[1].Status) << "no change and cancelled keep the row";
+        EXPECT_EQ(kStatusUnknown, View.Rows[1].Image);
+        Record.Take();
+        CPassSummary summary;
+        summary.UpToDate = 1;
+        summary.Accounts = 2;
+        summary.LastIP = 0x0A000009;
+        Presenter.OnPassSummary(summary);
+        EXPECT_EQ(std::vector<std::string>{"tray.Modify 3 Orvex Ulmeta. IP:10.0.0.9"}, Record.Take());
+    });
+}
+
+TEST_F(MainPresenterTest, CancelRequestedDuringAPassWithEndOfSessionShutsDownAtTheEnd) {
+    Start();
+    Presenter.OnTimer(kCheckTimerId);
+    Presenter.OnBeginEnd(kPassBegun);
+    Presenter.OnEndSession();
     EXPECT_TRUE(State.CancelRequested);
     EXPECT_TRUE(State.ExitAfterPass);
     EXPECT_FALSE(View.Destroyed) << "the pass must end first";
-    Window.OnBeginEnd(kPassEnded);
+    Presenter.OnBeginEnd(kPassEnded);
     EXPECT_TRUE(View.Destroyed);
     EXPECT_EQ(1, Services.CountLog("Shutting down.\n"));
 }
 
-TEST_F(MainWindowTest, EndOfSessionWhileIdleIsExit) {
+TEST_F(MainPresenterTest, EndOfSessionWhileIdleIsExit) {
     Start();
-    Window.OnEndSession();
+    Presenter.OnEndSession();
     EXPECT_TRUE(View.Destroyed);
     EXPECT_EQ(0, Passes.Started);
 }
 
-TEST_F(MainWindowTest, EndOfSessionWhileIdleGoesOfflineFirstWhenAsked) {
+TEST_F(MainPresenterTest, EndOfSessionWhileIdleGoesOfflineFirstWhenAsked) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
-    Window.OnEndSession();
+    Presenter.OnEndSession();
     EXPECT_EQ(1, Passes.Started);
     EXPECT_TRUE(State.Offline);
     EXPECT_FALSE(View.Destroyed);
@@ -478,7 +503,7 @@ const CModalCommand kModalCommands[] = {
 // Started with the modal tools, the exit choice and a row selected (-1: none).
 struct CModalRig : CPresenterRig {
     CModalRig(bool goOffline, int selected) {
-        Window.SetToolCommands(&Tools);
+        Presenter.SetToolCommands(&Tools);
         Services.Installed.Record.GoOfflineOnExit = goOffline;
         View.Selected = selected;
         Start();
@@ -490,7 +515,7 @@ const char* const kSessionEndDeferredText = "Session ending; exiting when the op
 
 }  // namespace
 
-TEST(MainWindowDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
+TEST(MainPresenterDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
     for (const bool goOffline : {false, true}) {
         for (const auto& c : kModalCommands) {
             const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
@@ -498,57 +523,57 @@ TEST(MainWindowDialogOpen, TrayExitIsGreyedAndDoesNothingWhileADialogIsOpen) {
             int modals = 0;
             rig.View.WhileModal = [&] {
                 ++modals;
-                rig.Window.OnTrayRightClick();
-                rig.Window.OnExit();
+                rig.Presenter.OnTrayRightClick();
+                rig.Presenter.OnExit();
                 EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
                 EXPECT_EQ(0, rig.Passes.Started) << name;
                 EXPECT_FALSE(rig.State.Offline) << name;
             };
-            (rig.Window.*c.Command)();
+            (rig.Presenter.*c.Command)();
             EXPECT_EQ(1, modals) << name;
             ASSERT_EQ(1u, rig.View.Popups.size()) << name;
             EXPECT_EQ(std::vector<EMenuItem>{EMenuItem::kExit}, rig.View.Popups[0].State.Greyed) << name;
-            EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+            EXPECT_FALSE(rig.Presenter.HasShutDown()) << name;
             EXPECT_FALSE(rig.View.Destroyed) << name;
             EXPECT_EQ(0, rig.Services.CountLog("Shutting down.\n")) << name;
             EXPECT_FALSE(rig.State.DialogOpen) << name;
 
             // Closed again: "Exit" is offered and works.
             rig.View.WhileModal = nullptr;
-            rig.Window.OnTrayRightClick();
+            rig.Presenter.OnTrayRightClick();
             ASSERT_EQ(2u, rig.View.Popups.size()) << name;
             EXPECT_TRUE(rig.View.Popups[1].State.Greyed.empty()) << name;
-            rig.Window.OnExit();
+            rig.Presenter.OnExit();
             EXPECT_EQ(goOffline ? 1 : 0, rig.Passes.Started) << name;
             EXPECT_EQ(!goOffline, rig.View.Destroyed) << name;
         }
     }
 }
 
-TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
+TEST(MainPresenterDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
     for (const bool goOffline : {false, true}) {
         for (const auto& c : kModalCommands) {
             const std::string name = std::string(c.Name) + (goOffline ? ", going offline on exit" : "");
             CModalRig rig(goOffline, c.Selected);
             rig.View.WhileModal = [&] {
                 const int savesBefore = rig.Services.Saves;
-                rig.Window.OnEndSession();
-                rig.Window.OnEndSession();  // told twice: still one ending
+                rig.Presenter.OnEndSession();
+                rig.Presenter.OnEndSession();  // told twice: still one ending
                 EXPECT_FALSE(rig.View.Destroyed) << name << ": the window went away under its dialog";
-                EXPECT_FALSE(rig.Window.HasShutDown()) << name;
+                EXPECT_FALSE(rig.Presenter.HasShutDown()) << name;
                 EXPECT_EQ(0, rig.Passes.Started) << name;
                 EXPECT_EQ(savesBefore + 1, rig.Services.Saves) << name << ": the settings are written at once";
                 EXPECT_EQ(1, rig.Services.CountLog(kSessionEndDeferredText)) << name;
             };
-            (rig.Window.*c.Command)();
+            (rig.Presenter.*c.Command)();
             EXPECT_FALSE(rig.State.DialogOpen) << name;
             if (goOffline) {
                 // The offline pass of "Exit" runs first; its end ends the program.
                 EXPECT_EQ(1, rig.Passes.Started) << name;
                 EXPECT_TRUE(rig.State.Offline) << name;
                 EXPECT_FALSE(rig.View.Destroyed) << name;
-                rig.Window.OnBeginEnd(kPassBegun);
-                rig.Window.OnBeginEnd(kPassEnded);
+                rig.Presenter.OnBeginEnd(kPassBegun);
+                rig.Presenter.OnBeginEnd(kPassEnded);
             }
             EXPECT_TRUE(rig.View.Destroyed) << name;
             EXPECT_EQ(1, rig.Services.CountLog("Shutting down.\n")) << name;
@@ -559,15 +584,15 @@ TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
     }
 }
 
-TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog) {
+TEST(MainPresenterDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog) {
     for (const bool goOffline : {false, true}) {
         CPresenterRig rig;
         rig.Services.Installed.Record.FirstRun = 1;
         rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
         rig.Services.InstalledAccounts.clear();
         rig.Start();
-        rig.View.WhileModal = [&] { rig.Window.OnEndSession(); };
-        rig.Window.OnTimer(kStartupTimerId);
+        rig.View.WhileModal = [&] { rig.Presenter.OnEndSession(); };
+        rig.Presenter.OnTimer(kStartupTimerId);
         const auto calls = rig.Record.All();
         EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "view.Options")) << goOffline;
         EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.AddAccount")) << goOffline;
@@ -577,7 +602,7 @@ TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog)
     }
 }
 
-TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
+TEST(MainPresenterDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
     CPresenterRig rig;
     rig.Services.Installed.Record.FirstRun = 1;
     rig.Services.InstalledAccounts.clear();
@@ -586,11 +611,11 @@ TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
     bool dialogOpenAfterTimer = false;
     rig.View.OnAccountDialog = [&](CAccount&, bool) {
         rig.View.OnAccountDialog = nullptr;
-        rig.Window.OnTimer(kStartupTimerId);  // fires inside the dialog's modal loop
+        rig.Presenter.OnTimer(kStartupTimerId);  // fires inside the dialog's modal loop
         dialogOpenAfterTimer = rig.State.DialogOpen;
         return false;
     };
-    rig.Window.OnAddAccount();
+    rig.Presenter.OnAddAccount();
     EXPECT_TRUE(dialogOpenAfterTimer) << "a nested dialog lowered DialogOpen under the open one";
     auto calls = rig.Record.Take();
     EXPECT_EQ(0, std::count(calls.begin(), calls.end(), "view.Options")) << "the options opened inside the dialog";
@@ -599,7 +624,7 @@ TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
     EXPECT_EQ(static_cast<uint32_t>(kStartupTimerPeriodMs), rig.View.Period(kStartupTimerId));
 
     // Once it has closed, the start-up opens its dialogs as usual.
-    rig.Window.OnTimer(kStartupTimerId);
+    rig.Presenter.OnTimer(kStartupTimerId);
     calls = rig.Record.Take();
     const std::vector<std::string> dialogs = {"view.Options", "view.AddAccount"};
     std::vector<std::string> opened;
@@ -611,7 +636,7 @@ TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
 
 // ---- commands during a pass
 
-TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
+TEST_F(MainPresenterTest, CommandsThatChangeThingsRefuseDuringAPass) {
     const struct {
         const char* Name;
         void (CMainPresenter::*Command)();
@@ -623,12 +648,12 @@ TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
     };
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
-    Window.OnTimer(kCheckTimerId);
-    Window.OnBeginEnd(kPassBegun);
+    Presenter.OnTimer(kCheckTimerId);
+    Presenter.OnBeginEnd(kPassBegun);
     for (const auto& c : commands) {
         View.Messages.clear();
         Record.Take();
-        (Window.*c.Command)();
+        (Presenter.*c.Command)();
         ASSERT_EQ(1u, View.Messages.size()) << c.Name;
         EXPECT_EQ("Please wait for update to finish.", View.Messages[0].Text) << c.Name;
         EXPECT_EQ(EMessageKind::kInformation, View.Messages[0].Kind) << c.Name;
@@ -642,20 +667,20 @@ TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
     EXPECT_FALSE(View.Destroyed);
 }
 
-TEST_F(MainWindowTest, RefusalHoldsBeforeTheBeginMessageArrives) {
+TEST_F(MainPresenterTest, RefusalHoldsBeforeTheBeginMessageArrives) {
     Start();
-    Window.OnTimer(kCheckTimerId);  // the worker is started but has not announced itself yet
-    Window.OnExit();
+    Presenter.OnTimer(kCheckTimerId);  // the worker is started but has not announced itself yet
+    Presenter.OnExit();
     EXPECT_FALSE(View.Destroyed);
     ASSERT_EQ(1u, View.Messages.size());
 }
 
 // ---- "Exit", "Set &Offline" and Shutdown
 
-TEST_F(MainWindowTest, ExitWithoutGoingOfflineShutsDownInOrder) {
+TEST_F(MainPresenterTest, ExitWithoutGoingOfflineShutsDownInOrder) {
     Start();
     Record.Take();
-    Window.OnExit();
+    Presenter.OnExit();
     const std::vector<std::string> expected = {
         "log Shutting down.\n",
         "services.SaveSettings",
@@ -665,14 +690,14 @@ TEST_F(MainWindowTest, ExitWithoutGoingOfflineShutsDownInOrder) {
     EXPECT_EQ(expected, Record.Take());
     EXPECT_FALSE(View.IsArmed(kCheckTimerId));
     EXPECT_FALSE(View.IsArmed(kStartupTimerId));
-    Window.OnExit();  // a late command after the shutdown does nothing
+    Presenter.OnExit();  // a late command after the shutdown does nothing
     EXPECT_TRUE(Record.Take().empty());
 }
 
-TEST_F(MainWindowTest, ExitWithGoOfflineOnExitRunsAnOfflinePassThenShutsDown) {
+TEST_F(MainPresenterTest, ExitWithGoOfflineOnExitRunsAnOfflinePassThenShutsDown) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
-    Window.OnExit();
+    Presenter.OnExit();
     EXPECT_EQ(1, Services.CountLog("Going offline."));
     EXPECT_TRUE(State.Offline);
     EXPECT_TRUE(State.ExitAfterPass);
@@ -690,7 +715,7 @@ TEST_F(MainWindowTest, ExitWithGoOfflineOnExitRunsAnOfflinePassThenShutsDown) {
 }
 
 // The start-up log says which folder's Ulmeta.dat was read and, when the saves go elsewhere, where.
-TEST(MainWindowStart, LogNamesTheDataFolder) {
+TEST(MainPresenterStart, LogNamesTheDataFolder) {
     const struct {
         CDataSource Source;
         std::vector<std::string> Lines;
@@ -704,10 +729,10 @@ TEST(MainWindowStart, LogNamesTheDataFolder) {
         {{"", "", false}, {"No readable Ulmeta.dat in the current folder"}},
     };
     for (const auto& c : cases) {
-        CWindowRig rig;
+        CBareRig rig;
         rig.Services.Installed.Record.ProgramID = 7;
         rig.Services.Source = c.Source;
-        rig.Window.Startup();
+        rig.Presenter.Startup();
         const std::vector<std::string> log = rig.Services.LogLines();
         const auto at = std::find(log.begin(), log.end(), "Program_ID: 7");
         ASSERT_NE(log.end(), at);
@@ -718,15 +743,15 @@ TEST(MainWindowStart, LogNamesTheDataFolder) {
 }
 
 // "Exit" with "Go offline on exit" while already offline runs no second offline pass, and says so.
-TEST_F(MainWindowTest, ExitWhileAlreadyOfflineSkipsTheOfflinePassAndLogsIt) {
+TEST_F(MainPresenterTest, ExitWhileAlreadyOfflineSkipsTheOfflinePassAndLogsIt) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
-    Window.OnSetOffline();
+    Presenter.OnSetOffline();
     PlayPass();
     ASSERT_TRUE(State.Offline);
     ASSERT_EQ(1, Passes.Started);
     Record.Take();
-    Window.OnExit();
+    Presenter.OnExit();
     EXPECT_EQ(1, Passes.Started) << "no second offline pass";
     const std::vector<std::string> expected = {
         "log Already offline; exiting without another offline update.",
@@ -739,19 +764,19 @@ TEST_F(MainWindowTest, ExitWhileAlreadyOfflineSkipsTheOfflinePassAndLogsIt) {
     EXPECT_EQ(0, Services.CountLog("Going offline."));
 }
 
-TEST_F(MainWindowTest, ExitWaitingForAnOfflinePassEndsWhenThereIsNoDialUp) {
+TEST_F(MainPresenterTest, ExitWaitingForAnOfflinePassEndsWhenThereIsNoDialUp) {
     Services.Installed.Record.GoOfflineOnExit = 1;
     Services.Installed.Store.RASOnly = 1;
     Start();
     Services.DialUp = 0;
-    Window.OnExit();
+    Presenter.OnExit();
     EXPECT_EQ(0, Passes.Started);
     EXPECT_TRUE(View.Destroyed) << "Exit must not wait for a connection that may never come";
 }
 
-TEST_F(MainWindowTest, SetOfflineTwiceGoesOfflineThenOnline) {
+TEST_F(MainPresenterTest, SetOfflineTwiceGoesOfflineThenOnline) {
     Start();
-    Window.OnSetOffline();
+    Presenter.OnSetOffline();
     EXPECT_EQ(1, Services.CountLog("Offline update requested."));
     EXPECT_TRUE(State.Offline);
     ASSERT_EQ(1, Passes.Started);
@@ -759,7 +784,7 @@ TEST_F(MainWindowTest, SetOfflineTwiceGoesOfflineThenOnline) {
     EXPECT_EQ("Start Updating", View.Caption);
     EXPECT_FALSE(View.IsArmed(kCheckTimerId)) << "no automatic checks while offline";
 
-    Window.OnSetOffline();
+    Presenter.OnSetOffline();
     EXPECT_EQ(1, Services.CountLog("Going online."));
     EXPECT_FALSE(State.Offline);
     ASSERT_EQ(2, Passes.Started);
@@ -768,58 +793,58 @@ TEST_F(MainWindowTest, SetOfflineTwiceGoesOfflineThenOnline) {
     EXPECT_TRUE(View.IsArmed(kCheckTimerId));
 }
 
-TEST_F(MainWindowTest, UpdateNowWhileOfflineGoesOnline) {
+TEST_F(MainPresenterTest, UpdateNowWhileOfflineGoesOnline) {
     Start();
-    Window.OnSetOffline();
+    Presenter.OnSetOffline();
     PlayPass();
-    Window.OnUpdateNow();
+    Presenter.OnUpdateNow();
     EXPECT_EQ(1, Services.CountLog("Going online."));
     EXPECT_FALSE(State.Offline);
     EXPECT_TRUE(State.ManualRequested);
     EXPECT_EQ(2, Passes.Started);
 }
 
-TEST_F(MainWindowTest, OptionsAcceptedAreKeptAndSavedCancelledAreNot) {
+TEST_F(MainPresenterTest, OptionsAcceptedAreKeptAndSavedCancelledAreNot) {
     Start();
     View.OnOptions = [](CSettings& s) { s.Record.DetectionMethod = 3; s.Record.ProvidedIP = 0x01020304; };
     View.OptionsAnswer = false;
-    Window.OnOptions();
+    Presenter.OnOptions();
     EXPECT_EQ(0, Services.Saves);
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         EXPECT_EQ(2, State.Settings.Record.DetectionMethod);
     }
     View.OptionsAnswer = true;
-    Window.OnOptions();
+    Presenter.OnOptions();
     EXPECT_EQ(1, Services.Saves);
     EXPECT_EQ(3, View.AddressMethod);
     EXPECT_EQ("1.2.3.4", View.ProvidedField);
     EXPECT_FALSE(State.DialogOpen);
 }
 
-TEST_F(MainWindowTest, CopyIpAddressCopiesTheDottedLastIp) {
+TEST_F(MainPresenterTest, CopyIpAddressCopiesTheDottedLastIp) {
     Start();
-    Window.OnCopyIpAddress();
+    Presenter.OnCopyIpAddress();
     EXPECT_EQ("0.0.0.0", View.Clipboard) << "before any detection";
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         State.Settings.Record.LastIP = 0x5DB8D822;
     }
-    Window.OnCopyIpAddress();
+    Presenter.OnCopyIpAddress();
     EXPECT_EQ("93.184.216.34", View.Clipboard);
 }
 
-TEST_F(MainWindowTest, FailedThreadStartLeavesTheWindowIdle) {
+TEST_F(MainPresenterTest, FailedThreadStartLeavesTheWindowIdle) {
     Start();
     Passes.Answer = false;
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     EXPECT_TRUE(State.Idle);
     EXPECT_EQ(600000u, View.Period(kCheckTimerId));
 }
 
 // ---- quick runs
 
-TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
+TEST_F(MainPresenterTest, QuickRunEndsAfterItsPassWithTheOutcome) {
     const struct {
         const char* Name;
         const char* Detection;
@@ -834,15 +859,15 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
         {"detection failed", "10:00 AM: Unable to detect.", false, kStatusUpToDate, kStatusUpToDate, 1, kExitNotDone},
     };
     for (const auto& c : cases) {
-        CWindowRig rig;
+        CBareRig rig;
         rig.Services.Installed.Record.FirstRun = 0;
         rig.Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown, c.Active1)};
-        rig.Window.SetCommandLine(ReadCommandLine({"quick"}));
-        rig.Window.Startup();
-        EXPECT_FALSE(rig.Window.ShowAtStart()) << c.Name;
-        rig.Window.OnTimer(kCheckTimerId);
+        rig.Presenter.SetCommandLine(ReadCommandLine({"quick"}));
+        rig.Presenter.Startup();
+        EXPECT_FALSE(rig.Presenter.ShowAtStart()) << c.Name;
+        rig.Presenter.OnTimer(kCheckTimerId);
         ASSERT_EQ(1, rig.Passes.Started) << c.Name;
-        rig.Window.OnBeginEnd(kPassBegun);
+        rig.Presenter.OnBeginEnd(kPassBegun);
         {
             std::lock_guard<std::mutex> lock(rig.State.Mutex);
             rig.State.Settings.Record.DetectionStatus = c.Detection;
@@ -850,19 +875,22 @@ TEST_F(MainWindowTest, QuickRunEndsAfterItsPassWithTheOutcome) {
             rig.State.Accounts[0].StatusCode = c.Status0;
             rig.State.Accounts[1].StatusCode = c.Status1;
         }
-        rig.Window.OnBeginEnd(kPassEnded);
+        CPassSummary summary;  // what the pass reports; a quick run's window has no tray to show it
+        summary.Accounts = 2;
+        rig.Presenter.OnPassSummary(summary);
+        rig.Presenter.OnBeginEnd(kPassEnded);
         EXPECT_TRUE(rig.View.Destroyed) << c.Name;
         EXPECT_EQ(c.Exit, rig.View.DestroyCode) << c.Name;
-        EXPECT_EQ(c.Exit, rig.Window.ExitCode()) << c.Name;
+        EXPECT_EQ(c.Exit, rig.Presenter.ExitCode()) << c.Name;
         for (const auto& call : rig.Record.All())
             EXPECT_NE(0u, call.rfind("tray.", 0)) << c.Name << ": " << call << " (a quick run has no tray icon)";
     }
 }
 
-TEST_F(MainWindowTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
+TEST_F(MainPresenterTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
     Start("quickoff");
     ASSERT_TRUE(State.Offline);
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     PlayPass([this] {
         SetAccountOutcome(0, EAccountOutcome::kSetOffline);
         // Row 1 keeps the status text of an earlier offline pass but is not reached in this one.
@@ -875,9 +903,9 @@ TEST_F(MainWindowTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
     EXPECT_EQ(kExitNotDone, View.DestroyCode);
 }
 
-TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
+TEST_F(MainPresenterTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
     Start("quickoff");
-    Window.OnTimer(kCheckTimerId);
+    Presenter.OnTimer(kCheckTimerId);
     PlayPass([this] {
         SetAccountOutcome(0, EAccountOutcome::kSetOffline);
         SetAccountOutcome(1, EAccountOutcome::kSetOffline);
@@ -890,7 +918,7 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
 
 // ---- commands whose windows are not in this version
 
-TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
+TEST_F(MainPresenterTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
     const struct {
         void (CMainPresenter::*Command)();
         const char* Line;
@@ -922,9 +950,9 @@ public:
 
 }  // namespace
 
-TEST_F(MainWindowTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
+TEST_F(MainPresenterTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
     CRecordingTools tools(Record);
-    Window.SetToolCommands(&tools);
+    Presenter.SetToolCommands(&tools);
     const struct {
         void (CMainPresenter::*Command)();
         const char* Call;
@@ -935,6 +963,6 @@ TEST_F(MainWindowTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
     };
     Start();
     for (const auto& c : commands) EXPECT_EQ(std::vector<std::string>{c.Call}, CallsOf(c.Command)) << c.Call;
-    Window.Shutdown();
+    Presenter.Shutdown();
     for (const auto& c : commands) EXPECT_TRUE(CallsOf(c.Command).empty()) << c.Call << " after shutdown";
 }

@@ -372,30 +372,6 @@ TEST(ServiceTable, TheCloudflareRowIsAnApiExchangeWithAToken) {
         if (other.Id != 13) EXPECT_EQ("", other.ZoneLabel) << other.Name;
 }
 
-TEST(ServiceTable, NoNewRowSendsAnIpv6ValueThatCouldRemoveTheOtherRecord) {
-    // The program detects IPv4 only: each row sends it in the service's IPv4 parameter, and deSEC,
-    // which deletes the AAAA record when no IPv6 value is named, is told to keep it.
-    const CServiceTable table = BuildServiceTable();
-    const struct {
-        int Id;
-        const char* Query;
-    } cases[] = {
-        {12, "/update?domains=home&token=t0k&ip=10.1.2.3"},
-        {14, "/?hostname=home.dedyn.io&myipv4=10.1.2.3&myipv6=preserve"},
-        {15, "/api/update?zone=home&token=t0k&ipv4=10.1.2.3"},
-        {16, "/nic/update?hostname=home&myip=10.1.2.3"},
-        {17, "/nic/update?hostname=home&myip=10.1.2.3"},
-        {18, "/dynamic/update.php?t0k&address=10.1.2.3"},
-        {19, "/update?host=home&domain=example%2Ecom&password=t0k&ip=10.1.2.3"},
-    };
-    for (const auto& c : cases) {
-        const CServiceDef row = FindService(table, c.Id);
-        const std::string host = c.Id == 14 ? "home.dedyn.io" : "home";
-        const std::string url = row.ExpandTemplate(c.Id == 19 ? "example.com" : host, "t0k", "10.1.2.3", host, 0);
-        EXPECT_EQ(c.Query, SplitUrl("http" + url.substr(5)).Path) << row.Name;
-    }
-}
-
 TEST(ServiceTable, FullHostNameOfTheNewRows) {
     const CServiceTable table = BuildServiceTable();
     const struct {

@@ -1,5 +1,5 @@
-// tests/support/PresenterRig.h — the main window's logic with every collaborator faked, recording
-// into one call list: bare (CWindowParts), or on a configured installation (CPresenterRig: past
+// tests/support/PresenterRig.h — the main window's presenter with every collaborator faked, recording
+// into one call list: bare (CPresenterParts), or on a configured installation (CPresenterRig: past
 // its first run, two active accounts).
 // Test thread.
 #pragma once
@@ -20,9 +20,9 @@ inline CAccount MakeRigAccount(const std::string& host, int status, int active =
     return account;
 }
 
-// The window's logic with every collaborator faked, recording into one call list, on an
+// The presenter with every collaborator faked, recording into one call list, on an
 // installation the case prepares itself.
-struct CWindowParts {
+struct CPresenterParts {
     CEngineState State;
     CCallRecord Record;
     CFakeMainView View{Record};
@@ -30,22 +30,22 @@ struct CWindowParts {
     CFakeMainServices Services{Record, State};
     CFakePassStarter Passes{Record};
     CManualClock Clock;
-    CMainPresenter Window{State, Services, View, Tray, Passes, Clock};
+    CMainPresenter Presenter{State, Services, View, Tray, Passes, Clock};
 };
 
-struct CPresenterRig : CWindowParts {
+struct CPresenterRig : CPresenterParts {
     CPresenterRig() {
         Services.Installed.Record.FirstRun = 0;
         Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown)};
     }
     void Start(const char* commandLine = "") {
-        Window.SetCommandLine(ReadCommandLine(SplitCommandLine(commandLine)));
-        Window.Startup();
+        Presenter.SetCommandLine(ReadCommandLine(SplitCommandLine(commandLine)));
+        Presenter.Startup();
     }
     // The check timer fires and the worker announces the pass: a pass runs.
     void BeginPass() {
-        Window.OnTimer(kCheckTimerId);
-        Window.OnBeginEnd(kPassBegun);
+        Presenter.OnTimer(kCheckTimerId);
+        Presenter.OnBeginEnd(kPassBegun);
     }
 
 };

@@ -87,7 +87,7 @@ TEST(SetupCommands, AccountCommands) {
         SCOPED_TRACE(c.Line);
         std::vector<CAccount> accounts = {Stored("one"), Stored("two")};
         const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
-        EXPECT_EQ(c.Accepted, outcome.Accepted);
+        EXPECT_EQ(c.Accepted, outcome.Ok());
         EXPECT_EQ(c.Accepted, outcome.Changed);
         std::vector<std::string> hosts;
         for (const CAccount& account : accounts) hosts.push_back(account.HostName);
@@ -106,15 +106,14 @@ TEST(SetupCommands, AddedAndEditedAccountsCarryTheDialogsValues) {
     const CServiceTable table = BuildServiceTable();
     std::vector<CAccount> accounts = {Stored("one")};
     ASSERT_TRUE(RunAccountCommand(Words("add service=Kestrel.net user=carol password=pw host=ignored active=0"),
-                                  table, accounts)
-                    .Accepted);
+                                  table, accounts).Ok());
     ASSERT_EQ(2u, accounts.size());
     EXPECT_EQ(1, accounts[1].ServiceId);
     EXPECT_EQ("carol", accounts[1].HostName) << "no own host names: the user name";
     EXPECT_EQ("Inactive", accounts[1].StatusText);
     EXPECT_EQ(kStatusInactive, accounts[1].StatusCode);
 
-    ASSERT_TRUE(RunAccountCommand(Words("edit 1 suffix=2"), table, accounts).Accepted);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 suffix=2"), table, accounts).Ok());
     EXPECT_EQ(2, accounts[0].SuffixIndex);
     EXPECT_EQ("Unknown", accounts[0].StatusText) << "an edit resets the status";
     EXPECT_EQ(kStatusUnknown, accounts[0].StatusCode);
@@ -155,7 +154,7 @@ TEST(SetupCommands, OptionCommands) {
         const CSettings before = settings;
         COfflineServices services;
         const CSetupOutcome outcome = RunOptionCommand(Words(c.Line), settings, services);
-        EXPECT_EQ(c.Accepted, outcome.Accepted);
+        EXPECT_EQ(c.Accepted, outcome.Ok());
         if (c.Accepted) continue;
         ASSERT_FALSE(outcome.Errors.empty());
         EXPECT_EQ(0u, outcome.Errors[0].rfind(c.WantError, 0)) << outcome.Errors[0];
@@ -174,8 +173,7 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     COfflineServices services;
     ASSERT_TRUE(RunOptionCommand(Words("UseProxy=1 ProxyServer=p.example ProxyPort=3128 OfflineIP=192.0.2.9 "
                                        "SMTPServer=mail.example UseHTTPS=1"),
-                                 settings, services)
-                    .Accepted);
+                                 settings, services).Ok());
     EXPECT_EQ(1, settings.Record.UseProxy);
     EXPECT_EQ("p.example", settings.Record.ProxyServer);
     EXPECT_EQ(3128, settings.Record.ProxyPort);
@@ -219,7 +217,7 @@ TEST(SetupCommands, CustomUrlIsTestedAgainstTheLoopbackPageAndThePositionChosen)
         std::vector<std::string> line = {"DetectionMethod=4", "CustomURL=" + server.Url("/ip")};
         if (!c.Position.empty()) line.push_back("CustomURLPosition=" + c.Position);
         const CSetupOutcome outcome = RunOptionCommand(line, settings, services);
-        EXPECT_EQ(c.Accepted, outcome.Accepted);
+        EXPECT_EQ(c.Accepted, outcome.Ok());
         EXPECT_EQ(c.WantPosition, settings.Store.CustomURLPosition);
         EXPECT_EQ(c.Accepted ? server.Url("/ip") : std::string(kDefaultCustomUrl), settings.Store.CustomURL);
         if (c.Accepted) {
@@ -235,7 +233,7 @@ TEST(SetupCommands, TestMailReportsTheOutcomeAndSavesNothing) {
     settings.Store.Email = "me@example.org";
     COfflineServices services;
     const CSetupOutcome stored = RunTestMailCommand({}, settings, services);
-    EXPECT_FALSE(stored.Accepted);
+    EXPECT_EQ(ESetupFailure::kNotSent, stored.Kind);
     EXPECT_FALSE(stored.Changed);
     EXPECT_EQ(std::vector<std::string>{"Unable to connect to stored.example. refused"}, stored.Errors);
     const CSetupOutcome given = RunTestMailCommand({"SMTPServer=given.example"}, settings, services);
@@ -259,7 +257,7 @@ TEST(SetupCommands, TestMailTakesTheSubmissionValues) {
         {"SMTPServer=127.0.0.1", "SMTPPort=" + std::to_string(server.Port()), "SMTPSecurity=1", "SMTPUser=me",
          "SMTPPassword=pw"},
         settings, services);
-    EXPECT_FALSE(outcome.Accepted);
+    EXPECT_FALSE(outcome.Ok());
     EXPECT_EQ(std::vector<std::string>{"Unable to connect to 127.0.0.1. The mail server does not offer STARTTLS."},
               outcome.Errors);
     ASSERT_TRUE(server.WaitForClientClose(10000));
@@ -270,7 +268,7 @@ TEST(SetupCommands, TestMailTakesTheSubmissionValues) {
 
     for (const char* wrong : {"NotifyIP=1", "WebhookURL=http://x.test/", "SMTPSecurity=3", "Bogus=1"}) {
         const CSetupOutcome refused = RunTestMailCommand({wrong}, settings, services);
-        EXPECT_FALSE(refused.Accepted) << wrong;
+        EXPECT_FALSE(refused.Ok()) << wrong;
         EXPECT_FALSE(refused.Errors.empty()) << wrong;
     }
 }
@@ -284,21 +282,21 @@ TEST(SetupCommands, TestWebhookIsAcceptedOnATwoHundredAnswerOnly) {
     CSettings settings;
     settings.Store.WebhookURL = accepting.Url("/stored");
     const CSetupOutcome stored = RunTestWebhookCommand({}, settings, services);
-    EXPECT_TRUE(stored.Accepted) << (stored.Errors.empty() ? "" : stored.Errors[0]);
+    EXPECT_TRUE(stored.Ok()) << (stored.Errors.empty() ? "" : stored.Errors[0]);
     EXPECT_EQ(std::vector<std::string>{std::string(kWebhookSentText) + " (HTTP/1.0 204 No Content)."}, stored.Output);
     ASSERT_EQ(1u, accepting.Requests().size());
     EXPECT_EQ(0u, accepting.Requests()[0].find("POST /stored HTTP/1.0\r\n")) << accepting.Requests()[0];
 
     const CSetupOutcome given = RunTestWebhookCommand({"WebhookURL=" + failing.Url("/given")}, settings, services);
-    EXPECT_FALSE(given.Accepted);
+    EXPECT_EQ(ESetupFailure::kNotSent, given.Kind) << "the server answered, but not 2xx";
     ASSERT_EQ(1u, given.Errors.size());
     EXPECT_NE(std::string::npos, given.Errors[0].find("failed. HTTP/1.0 404 Not Found")) << given.Errors[0];
     EXPECT_EQ(accepting.Url("/stored"), settings.Store.WebhookURL);
 
     CSettings none;
-    EXPECT_FALSE(RunTestWebhookCommand({}, none, services).Accepted);
-    EXPECT_FALSE(RunTestWebhookCommand({"SMTPServer=x"}, settings, services).Accepted);
-    EXPECT_FALSE(RunTestWebhookCommand({"WebhookURL=ftp://x.test/"}, settings, services).Accepted);
+    EXPECT_EQ(ESetupFailure::kRefused, RunTestWebhookCommand({}, none, services).Kind) << "no URL: nothing tried";
+    EXPECT_FALSE(RunTestWebhookCommand({"SMTPServer=x"}, settings, services).Ok());
+    EXPECT_FALSE(RunTestWebhookCommand({"WebhookURL=ftp://x.test/"}, settings, services).Ok());
 }
 
 }  // namespace
@@ -359,7 +357,7 @@ TEST(SetupCommands, AccountsOfTheNewRowsTakeTheirOwnFields) {
         SCOPED_TRACE(c.Line);
         std::vector<CAccount> accounts = {Stored("one")};
         const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
-        EXPECT_EQ(c.Accepted, outcome.Accepted);
+        EXPECT_EQ(c.Accepted, outcome.Ok());
         if (!c.Accepted) {
             ASSERT_FALSE(outcome.Errors.empty());
             EXPECT_EQ(0u, outcome.Errors[0].rfind(c.WantError, 0)) << outcome.Errors[0];
@@ -400,7 +398,7 @@ TEST(SetupCommands, TheCloudflareRowTakesAZoneThatHoldsTheHostName) {
         SCOPED_TRACE(c.Line);
         std::vector<CAccount> accounts;
         const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
-        EXPECT_EQ(c.WantZone != nullptr, outcome.Accepted);
+        EXPECT_EQ(c.WantZone != nullptr, outcome.Ok());
         if (c.WantZone == nullptr) {
             ASSERT_FALSE(outcome.Errors.empty());
             EXPECT_EQ(0u, outcome.Errors[0].rfind(c.WantError, 0)) << outcome.Errors[0];
@@ -420,17 +418,17 @@ TEST(SetupCommands, TheCloudflareRowTakesAZoneThatHoldsTheHostName) {
     // that takes none is not kept.
     std::vector<CAccount> accounts;
     ASSERT_TRUE(RunAccountCommand(Words("add service=cloudflare.com password=t host=home.example.com zone=example.com"),
-                                  table, accounts).Accepted);
-    ASSERT_TRUE(RunAccountCommand(Words("edit 1 host=nas.example.com"), table, accounts).Accepted);
+                                  table, accounts).Ok());
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 host=nas.example.com"), table, accounts).Ok());
     EXPECT_EQ("example.com", accounts[0].Zone);
     EXPECT_EQ("nas.example.com", accounts[0].HostName);
     const CSetupOutcome outside = RunAccountCommand(Words("edit 1 host=nas.example.org"), table, accounts);
-    EXPECT_FALSE(outside.Accepted);
+    EXPECT_FALSE(outside.Ok());
     EXPECT_EQ("nas.example.com", accounts[0].HostName);
-    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone="), table, accounts).Accepted);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone="), table, accounts).Ok());
     EXPECT_EQ("", accounts[0].Zone);
-    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone=example.com"), table, accounts).Accepted);
-    ASSERT_TRUE(RunAccountCommand(Words("edit 1 service=desec.io"), table, accounts).Accepted);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone=example.com"), table, accounts).Ok());
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 service=desec.io"), table, accounts).Ok());
     EXPECT_EQ(14, accounts[0].ServiceId);
     EXPECT_EQ("", accounts[0].Zone);
 }
@@ -442,7 +440,7 @@ TEST(SetupCommands, TheCustomRowTakesUrlAndMarkersAndShowsTheUrlMasked) {
         Words("add service=Custom user=bob password=s3cret host=box.test "
               "url=https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP% markers=good,nochg"),
         table, accounts);
-    ASSERT_TRUE(added.Accepted) << (added.Errors.empty() ? "" : added.Errors[0]);
+    ASSERT_TRUE(added.Ok()) << (added.Errors.empty() ? "" : added.Errors[0]);
     ASSERT_EQ(1u, accounts.size());
     EXPECT_EQ(20, accounts[0].ServiceId);
     EXPECT_EQ("https://%UID%:%PASS%@router.test/u?h=%HOST%&ip=%IP%", accounts[0].UrlTemplate);
@@ -452,11 +450,11 @@ TEST(SetupCommands, TheCustomRowTakesUrlAndMarkersAndShowsTheUrlMasked) {
     for (const std::string& line : added.Output) EXPECT_EQ(std::string::npos, line.find("s3cret")) << line;
 
     const CSetupOutcome wrongRow = RunAccountCommand(Words("add service=duckdns.org password=t host=h url=https://x.test/"), table, accounts);
-    EXPECT_FALSE(wrongRow.Accepted);
+    EXPECT_FALSE(wrongRow.Ok());
     ASSERT_FALSE(wrongRow.Errors.empty());
     EXPECT_EQ("duckdns.org takes no url= (see: ulmeta providers)", wrongRow.Errors[0]);
     const CSetupOutcome noHost = RunAccountCommand(Words("add service=Custom host=h url=https://%HOST%/ markers=ok"), table, accounts);
-    EXPECT_FALSE(noHost.Accepted);
+    EXPECT_FALSE(noHost.Ok());
     ASSERT_FALSE(noHost.Errors.empty());
     EXPECT_EQ(kUrlHostText, noHost.Errors[0]);
     EXPECT_EQ(1u, accounts.size());
