@@ -50,6 +50,8 @@ public:
     std::string Zone;          // the zone that holds the host name, where the row asks for it
     std::string UrlTemplate;   // the update URL of a row whose URL is the user's own
     std::string Markers;       // that row's success markers, comma-separated
+    // 1: the account's host also gets its AAAA record (kept in the second accounts file).
+    int32_t IPv6 = 0;
 
     // The provider refused the last request for good: automatic passes leave the account out
     // until the user edits it or asks for "Update Now". Set with the refusal's status text, which

@@ -59,6 +59,10 @@ public:
     // 1: the account brings its own URL template and success markers (the "Custom" row); its
     // update host is the template's own host (ServiceForAccount).
     int32_t OwnTemplate = 0;
+    // The label of the zone entry ("Zone (optional):") where the row takes one; empty otherwise.
+    std::string ZoneLabel;
+    // 1: the row can keep an AAAA record as well (the account's IPv6 check box).
+    int32_t SupportsIPv6 = 0;
 
     // False for a row whose accounts have no user name of their own.
     bool TakesUserName() const { return !UserLabel.empty(); }

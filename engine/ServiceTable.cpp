@@ -2,6 +2,7 @@
 #include "engine/ServiceTable.h"
 
 #include "engine/Account.h"
+#include "engine/IPv6Rows.h"
 #include "engine/UrlEscape.h"
 #include "platform/PlainText.h"
 
@@ -97,9 +98,10 @@ const CServiceRow kServiceRows[] = {
 // Id 13 is kept for a row that is not a URL template (an API exchange). Row 20's template, update
 // host and markers are the account's own.
 //
-// IPv4 only, as the program detects it: no row names an IPv6 parameter that would replace or
-// delete the other family's record. deSEC deletes the AAAA record when the request names no IPv6
-// value, so its template asks to keep it ("myipv6=preserve"). Where a service takes the token in
+// These templates carry the IPv4 address only: no row names an IPv6 parameter that would replace
+// or delete the other family's record. deSEC deletes the AAAA record when the request names no
+// IPv6 value, so its template asks to keep it ("myipv6=preserve"). An account that keeps its AAAA
+// record as well goes by the row's IPv6 request (engine/IPv6Rows.cpp). Where a service takes the token in
 // the query, it is form-escaped like any value; FreeDNS's token is the literal query of the
 // record's update URL and goes in as given.
 const CNewRow kNewRows[] = {
@@ -158,6 +160,7 @@ void FillRow(const CServiceRow& row, CServiceDef& scratch) {
     for (const char* marker : row.Markers) scratch.AddMarker(marker);
     for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
     scratch.HomePage = row.HomePage;
+    scratch.SupportsIPv6 = RowSupportsIPv6(row.Id);
 }
 
 }  // namespace
