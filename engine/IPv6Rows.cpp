@@ -63,3 +63,13 @@ CServiceDef ServiceWithIPv6(const CServiceDef& service, const std::string& addre
 bool TemplateTakesIPv6(const std::string& urlTemplate) {
     return urlTemplate.find(kIPv6Placeholder) != std::string::npos;
 }
+
+CAccountRequests PlanRequests(int serviceId, int32_t ipv6Flag, bool sendIPv4, const std::string& ipv6Address,
+                              bool ipv6Due) {
+    CAccountRequests plan;
+    const EIPv6Form form = ipv6Flag != 0 && !ipv6Address.empty() ? IPv6FormOf(serviceId) : EIPv6Form::kNone;
+    plan.IPv4 = sendIPv4 || (form == EIPv6Form::kWithIPv4 && ipv6Due);
+    plan.CarriesIPv6 = plan.IPv4 && form == EIPv6Form::kWithIPv4;
+    plan.IPv6Alone = form == EIPv6Form::kOwnRequest && ipv6Due;
+    return plan;
+}

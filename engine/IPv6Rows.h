@@ -30,3 +30,20 @@ CServiceDef ServiceWithIPv6(const CServiceDef& service, const std::string& addre
 
 // True for a template that names %IP6% (what a Custom account needs to keep an AAAA record).
 bool TemplateTakesIPv6(const std::string& urlTemplate);
+
+// What one account's update sends in a pass.
+struct CAccountRequests {
+    bool IPv4 = false;       // the row's request with the IPv4 address (kWithIPv4: the IPv6 one too)
+    bool CarriesIPv6 = false;  // that request names the IPv6 address as well
+    bool IPv6Alone = false;  // the row's own request with the IPv6 address (kOwnRequest)
+    bool Any() const { return IPv4 || IPv6Alone; }
+};
+
+// The requests of an account of the row serviceId whose IPv6 flag is ipv6Flag. sendIPv4: the pass
+// sends it its IPv4 update (an IPv4 change, an account not confirmed, a forced or a user's pass).
+// ipv6Address: the IPv6 address found ("" when detection is off or found none). ipv6Due: the
+// IPv6 address changed, or the pass sends every account whatever changed (forced, "Update Now"),
+// or the account is not confirmed. An account that keeps no AAAA record, or no address known,
+// sends its IPv4 update alone, as before; an unchanged IPv6 address adds nothing.
+CAccountRequests PlanRequests(int serviceId, int32_t ipv6Flag, bool sendIPv4, const std::string& ipv6Address,
+                              bool ipv6Due);

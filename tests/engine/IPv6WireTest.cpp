@@ -135,3 +135,43 @@ TEST(IPv6Rows, ATypedPlaceholderIsNotFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which requests an account's update sends: the IPv6 address's own "no change, no request" rule
+// beside the IPv4 one, per form of row.
+TEST(IPv6Rows, PlanOfAnAccountsRequests) {
+    const struct {
+        const char* Name;
+        int Service;
+        int32_t Flag;
+        bool SendIPv4;
+        const char* Address;
+        bool Due;
+        bool IPv4, Carries, Alone;
+    } cases[] = {
+        {"no flag: as before", 12, 0, true, "2001:db8::7", true, true, false, false},
+        {"no flag, nothing due", 12, 0, false, "2001:db8::7", true, false, false, false},
+        {"no address known", 12, 1, true, "", true, true, false, false},
+        {"no address, nothing to send", 17, 1, false, "", true, false, false, false},
+        {"row without AAAA", 19, 1, true, "2001:db8::7", true, true, false, false},
+        {"both: IPv4 due names both", 12, 1, true, "2001:db8::7", false, true, true, false},
+        {"both: IPv6 due alone sends the one request", 14, 1, false, "2001:db8::7", true, true, true, false},
+        {"both: nothing changed", 3, 1, false, "2001:db8::7", false, false, false, false},
+        {"own: IPv4 due alone", 17, 1, true, "2001:db8::7", false, true, false, false},
+        {"own: IPv6 due alone", 18, 1, false, "2001:db8::7", true, false, false, true},
+        {"own: both due", 17, 1, true, "2001:db8::7", true, true, false, true},
+        {"own: nothing changed", 17, 1, false, "2001:db8::7", false, false, false, false},
+        {"custom names both", 20, 1, false, "2001:db8::7", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CAccountRequests plan = PlanRequests(c.Service, c.Flag, c.SendIPv4, c.Address, c.Due);
+        EXPECT_EQ(c.IPv4, plan.IPv4);
+        EXPECT_EQ(c.Carries, plan.CarriesIPv6);
+        EXPECT_EQ(c.Alone, plan.IPv6Alone);
+        EXPECT_EQ(c.IPv4 || c.Alone, plan.Any());
+    }
+}
+
+}  // namespace
