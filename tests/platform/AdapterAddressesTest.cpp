@@ -172,7 +172,7 @@ TEST(AdapterAddresses, TheChoiceOverAFakeAdapterList) {
     const CUnicastCase ipv4 = {nullptr, IpPrefixOriginDhcp, IpSuffixOriginDhcp, IpDadStatePreferred, kForever, 24};
     const CUnicastCase otherPrefix = {"2001:db8:9::21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
                                       IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, 86400, 64};
-    const CUnicastCase lowerPrefix = {"2001:db8:0:1::21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
+    const CUnicastCase lowerPrefix = {"2001:db8:0:1:21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
                                       IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, 86400, 64};
     const struct {
         const char* Name;
