@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ReplyClass.h"
 #include "platform/Files.h"
 #include "platform/PlainText.h"
 
@@ -97,8 +96,6 @@ CAccount DecodeAccount(const char* b, bool formatFour) {
         account.Active = GetInt(b, 568);
         account.SuffixIndex = 0;
     }
-    // A refusal's status text is how the file keeps an account's hold.
-    account.Held = IsRefusedStatusText(account.StatusText);
     return account;
 }
 

@@ -7,9 +7,9 @@ namespace {
 const char* const kLastUpdateName = "LastUpdate";
 }
 
-CAppPassHost::CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, ITray& tray,
-                           CSettingsStore& store, FNoticeSender sendNotice)
-    : State(state), Log(log), Road(road), Tray(tray), Store(store), SendNotice_(std::move(sendNotice)) {}
+CAppPassHost::CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, CSettingsStore& store,
+                           FNoticeSender sendNotice)
+    : State(state), Log(log), Road(road), Store(store), SendNotice_(std::move(sendNotice)) {}
 
 void CAppPassHost::WriteLog(const std::string& message) {
     Log.WriteLog(message);
@@ -19,20 +19,20 @@ void CAppPassHost::PostBeginEnd(EPassEdge edge) {
     ::PostBeginEnd(Road, edge);
 }
 
-void CAppPassHost::PostUpdateDisplay(int mode) {
-    ::PostUpdateDisplay(Road, mode);
+void CAppPassHost::PostDisplay(EDisplayRefresh refresh) {
+    ::PostDisplay(Road, refresh);
 }
 
-void CAppPassHost::PostRowText(int row, const std::string& text) {
-    ::PostRowText(Road, row, text);
+void CAppPassHost::PostAccountStarted(int row, EAccountRequest request) {
+    ::PostAccountStarted(Road, row, request);
 }
 
-void CAppPassHost::PostRowIcon(int row, int image) {
-    ::PostRowIcon(Road, row, image);
+void CAppPassHost::PostAccountOutcome(const CAccountOutcome& outcome) {
+    ::PostAccountOutcome(Road, outcome);
 }
 
-void CAppPassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
-    Tray.Modify(state, tip);
+void CAppPassHost::PostPassSummary(const CPassSummary& summary) {
+    ::PostPassSummary(Road, summary);
 }
 
 void CAppPassHost::SendNotificationMail(const std::string& subject, const std::string& text) {

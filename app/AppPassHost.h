@@ -1,14 +1,13 @@
 // app/AppPassHost.h — CAppPassHost: the real IPassHost a check pass gets: the event log, the
-// road of the worker's messages to the window, the tray icon, notification mail and "LastUpdate".
-// Called by the worker thread; every piece it reaches is safe for that (the log and the store
-// have their own locks, posts never wait, the tray serialises its own calls).
+// road of the worker's messages to the window, notification mail and "LastUpdate". Called by the
+// worker thread; every piece it reaches is safe for that (the log and the store have their own
+// locks, posts never wait). It changes nothing on screen: the window does, from the messages.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "app/EventLog.h"
 #include "app/SettingsStore.h"
-#include "app/Tray.h"
 #include "app/WorkerMessages.h"
 #include "engine/EngineState.h"
 #include "engine/PassHost.h"
@@ -20,15 +19,15 @@ using FNoticeSender = std::function<void(const StoreValues& settings, const std:
 
 class CAppPassHost : public IPassHost {
 public:
-    CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, ITray& tray, CSettingsStore& store,
+    CAppPassHost(CEngineState& state, CEventLog& log, IWorkerPost& road, CSettingsStore& store,
                  FNoticeSender sendNotice);
 
     void WriteLog(const std::string& message) override;
     void PostBeginEnd(EPassEdge edge) override;
-    void PostUpdateDisplay(int mode) override;
-    void PostRowText(int row, const std::string& text) override;
-    void PostRowIcon(int row, int image) override;
-    void SetTrayIcon(ETrayState state, const std::string& tip) override;
+    void PostDisplay(EDisplayRefresh refresh) override;
+    void PostAccountStarted(int row, EAccountRequest request) override;
+    void PostAccountOutcome(const CAccountOutcome& outcome) override;
+    void PostPassSummary(const CPassSummary& summary) override;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
     void SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) override;
     int64_t ReadLastUpdate() override;
@@ -38,7 +37,6 @@ private:
     CEngineState& State;
     CEventLog& Log;
     IWorkerPost& Road;
-    ITray& Tray;
     CSettingsStore& Store;
     FNoticeSender SendNotice_;
 };

@@ -38,6 +38,7 @@ void CAppServices::LoadSettings() {
     File->LoadSettings(settings, accounts);
     Log.LogToFile = settings.Record.LogToFile != 0;
     const std::map<int32_t, int64_t> backOffs = Store.ReadBackOffs();
+    Store.ApplyHolds(accounts);
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         State.Settings = settings;
@@ -60,7 +61,11 @@ void CAppServices::SaveSettings() {
         std::lock_guard<std::mutex> lock(State.Mutex);
         backOffs = State.BackOffs;
     }
-    Store.WriteBackOffs(backOffs, Clock.Now());
+    {
+        auto batch = Store.Batch();
+        Store.WriteBackOffs(backOffs, Clock.Now());
+        Store.WriteHolds(accounts);
+    }
     ApplyLogonStart(settings);
 }
 

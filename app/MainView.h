@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Account.h"
+#include "engine/PassHost.h"
 #include "engine/Settings.h"
 
 // One row of the account list as it is drawn.
@@ -18,8 +19,8 @@ struct CDisplayRow {
 
 // A copy of everything UpdateDisplay draws, taken under the state's lock.
 struct CDisplaySnapshot {
-    std::vector<CDisplayRow> Rows;  // filled for mode 0 only
-    std::string TimeText;           // "Time:" field (mode 0 only); empty before the first change
+    std::vector<CDisplayRow> Rows;  // filled for kWholeList only
+    std::string TimeText;           // "Time:" field (kWholeList only); empty before the first change
     std::string IpText;             // "IP Address:" field
     std::string DetectionText;      // "Detection:" field
     std::string ProvidedIpText;     // provided-address field
@@ -85,8 +86,8 @@ public:
     virtual void EnablePassControls(bool enable) = 0;
     // The "IP Address:" field shows "Detecting ..." while a pass detects.
     virtual void ShowDetecting() = 0;
-    // mode 0: rebuild the list and refresh every field; mode 1: the fields only.
-    virtual void UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) = 0;
+    // kWholeList: rebuild the list and refresh every field; kFields: the fields only.
+    virtual void UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot& snapshot) = 0;
     virtual void SetRowText(int row, const std::string& text) = 0;  // also scrolls the row into view
     virtual void SetRowIcon(int row, int image) = 0;
     // DetectionMethod 3 shows the provided-address field and a disabled "Switch IP" in place of

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/ReplyClass.h"
 #include "engine/ServiceTable.h"
 #include "platform/PlainText.h"
 
@@ -115,8 +114,6 @@ void FinishBlock(CBlock& block, CMoreAccounts& more) {
         return;
     }
     block.Account.ServiceId = block.Service;
-    // As in Ulmeta.dat: a refusal's status text is how the file keeps an account's hold.
-    block.Account.Held = IsRefusedStatusText(block.Account.StatusText);
     more.Accounts.push_back({static_cast<size_t>(block.After), block.Account});
 }
 

@@ -39,12 +39,12 @@ CProgramBase::CProgramBase(std::unique_ptr<plat::ISettingsBackend> backend,
       Services(State, Store, Log, Clock, std::move(chooseFolders)) {}
 
 CProgram::CProgram(CProgramBase& base, IMainView& view, ITray& tray, IWorkerPost& road, FNoticeSender sendNotice)
-    : Host(base.State, base.Log, road, tray, base.Store, std::move(sendNotice)),
+    : Host(base.State, base.Log, road, base.Store, std::move(sendNotice)),
       Context(MakeContext(base, Host)),
       Passes([this] { RunPassThread(Context); }),
-      Window(base.State, base.Services, view, tray, Passes, base.Clock) {}
+      Presenter(base.State, base.Services, view, tray, Passes, base.Clock) {}
 
 void CProgram::Start(const CCommandLine& flags) {
-    Window.SetCommandLine(flags);
-    Window.Startup();
+    Presenter.SetCommandLine(flags);
+    Presenter.Startup();
 }

@@ -10,7 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/EventLog.h"
 #include "app/MainView.h"
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "app/PassStarter.h"
 #include "app/SettingsStore.h"
 #include "app/Tray.h"
@@ -60,5 +60,5 @@ public:
     CAppPassHost Host;
     CPassContext Context;
     CThreadPassStarter Passes;
-    CMainWindow Window;
+    CMainPresenter Presenter;
 };

@@ -1,6 +1,7 @@
 // app/SettingsStore.cpp — the settings store's value operations over a backend.
 #include "app/SettingsStore.h"
 
+#include "engine/ReplyClass.h"
 #include "platform/PlainText.h"
 
 namespace {
@@ -123,4 +124,71 @@ void CSettingsStore::WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, i
     }
     if (text.empty() && ReadString(kBackOffName, "").empty()) return;
     WriteString(kBackOffName, text);
+}
+
+namespace {
+const char* const kHoldsName = "AccountHolds";
+constexpr size_t kHoldKeyLength = 8;
+}  // namespace
+
+std::string HoldKey(const CAccount& account) {
+    // FNV-1a over the fields, each after its length, so that no two lists of fields run together.
+    uint32_t hash = 2166136261u;
+    auto add = [&hash](const std::string& field) {
+        for (unsigned char c : std::to_string(field.size()) + ":" + field) {
+            hash ^= c;
+            hash *= 16777619u;
+        }
+    };
+    add(std::to_string(account.ServiceId));
+    add(account.UserName);
+    add(account.HostName);
+    add(std::to_string(account.SuffixIndex));
+    add(account.Zone);
+    add(account.UrlTemplate);
+    static const char kHex[] = "0123456789abcdef";
+    std::string key(kHoldKeyLength, '0');
+    for (size_t i = 0; i < kHoldKeyLength; ++i) key[kHoldKeyLength - 1 - i] = kHex[(hash >> (4 * i)) & 0xF];
+    return key;
+}
+
+std::optional<std::set<std::string>> CSettingsStore::ReadHolds() const {
+    std::string text;
+    if (!Backend.Read(kHoldsName, text)) return std::nullopt;
+    std::set<std::string> keys;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string key = plat::TrimBlanks(text.substr(at, end - at));
+        if (!key.empty()) keys.insert(key);
+        at = end + 1;
+    }
+    return keys;
+}
+
+void CSettingsStore::WriteHolds(const std::vector<CAccount>& accounts) {
+    std::set<std::string> written;
+    std::string text;
+    for (const CAccount& account : accounts) {
+        if (!account.Held) continue;
+        const std::string key = HoldKey(account);
+        if (!written.insert(key).second) continue;
+        if (text.size() + (text.empty() ? 0 : 1) + key.size() > plat::kSettingsValueCapacity) break;
+        if (!text.empty()) text += ",";
+        text += key;
+    }
+    std::string stored;
+    const bool present = Backend.Read(kHoldsName, stored);
+    if (text.empty() && !present) return;
+    if (present && stored == text) return;
+    Backend.Write(kHoldsName, text);
+}
+
+void CSettingsStore::ApplyHolds(std::vector<CAccount>& accounts) const {
+    const std::optional<std::set<std::string>> holds = ReadHolds();
+    for (CAccount& account : accounts) {
+        account.Held = holds ? holds->count(HoldKey(account)) != 0 : HeldByEarlierVersion(account.StatusText);
+        account.HoldNoticeLogged = false;
+    }
 }

@@ -4,8 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "engine/Account.h"
 #include "engine/Settings.h"
 #include "platform/SettingsBackend.h"
 
@@ -47,6 +51,24 @@ public:
     // that never met a provider in trouble has no such value.
     void WriteBackOffs(const std::map<int32_t, int64_t>& backOffs, int64_t now);
 
+    // "AccountHolds": the accounts a provider refused for good (CAccount::Held), each as its
+    // HoldKey, joined by ",". Nothing (no value at all) for an installation whose holds were never
+    // stored; an empty set when the value is there but names none.
+    std::optional<std::set<std::string>> ReadHolds() const;
+    // Writes the keys of the held accounts, whole ones as far as the value's capacity allows (an
+    // account left out is tried again by the next automatic check); writes nothing when there
+    // are none and no value is stored.
+    void WriteHolds(const std::vector<CAccount>& accounts);
+
+    // Sets every account's Held from the stored holds; where none were ever stored (a file of an
+    // earlier version, which kept a hold only as the refusal's status text), from that text, once:
+    // the next save stores them as values.
+    void ApplyHolds(std::vector<CAccount>& accounts) const;
+
 private:
     plat::ISettingsBackend& Backend;
 };
+
+// An account's identity as the store keeps its hold: 8 hex digits of a hash over its provider row
+// and the entries that name it at the provider (user, host, suffix, zone, URL). Pure.
+std::string HoldKey(const CAccount& account);

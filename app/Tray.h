@@ -1,10 +1,20 @@
-// app/Tray.h — ITray: the icon in the notification area. Add and Remove come from the UI thread;
-// Modify comes from the worker at the end of a pass's update step while the window is busy, so
-// implementations serialise it against the other two.
+// app/Tray.h — ITray: the icon in the notification area, and what a pass's summary makes of it.
+// UI thread only: the presenter changes the tray when the worker's summary message arrives.
 #pragma once
 #include <string>
 
-#include "engine/PassHost.h"
+#include "engine/PassOutcome.h"
+
+// The tray icon a pass's summary asks for; any other value leaves the icon and changes the tip.
+enum ETrayState : int {
+    kTrayAllUpToDate = 1,   // every account is up to date
+    kTrayNoneUpToDate = 2,  // none is (also with no accounts)
+    kTraySomeUpToDate = 3,  // some but not all
+};
+
+// The icon and the tip of a pass's summary: "Orvex Ulmeta. IP:" and the address the system holds.
+ETrayState TrayStateOf(const CPassSummary& summary);
+std::string TrayTipOf(const CPassSummary& summary);
 
 // Modify with a value outside ETrayState keeps the icon and changes only the tip.
 class ITray {

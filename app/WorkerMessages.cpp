@@ -9,8 +9,8 @@ const char* const kBeginEndMessageName =
     "UWM_THREAD_BEGINEND-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
 const char* const kUpdateDisplayMessageName =
     "UWM_THREAD_UPDATEDISPLAY-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
-const char* const kRowTextMessageName = "UWM_THREAD_LVTEXT-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
-const char* const kRowIconMessageName = "UWM_THREAD_LVICON-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
+const char* const kAccountMessageName = "UWM_THREAD_ACCOUNT-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
+const char* const kSummaryMessageName = "UWM_THREAD_SUMMARY-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
 const char* const kTrayIconMessageName =
     "ULMETA_TRAYICON_MESSAGE-{1B8BB4A1-6285-11d4-B63B-00A0CC3C055B}";
 const char* const kAreYouMeMessageName = "UWM_ARE_YOU_ME-{2150D761-9A59-11d4-B63B-00A0CC3C055B}";
@@ -21,8 +21,8 @@ const CRegisteredMessages& RegisteredMessages() {
         CRegisteredMessages m;
         m.UWM_THREAD_BEGINEND = plat::RegisterNamedMessage(kBeginEndMessageName);
         m.UWM_THREAD_UPDATEDISPLAY = plat::RegisterNamedMessage(kUpdateDisplayMessageName);
-        m.UWM_THREAD_LVTEXT = plat::RegisterNamedMessage(kRowTextMessageName);
-        m.UWM_THREAD_LVICON = plat::RegisterNamedMessage(kRowIconMessageName);
+        m.UWM_THREAD_ACCOUNT = plat::RegisterNamedMessage(kAccountMessageName);
+        m.UWM_THREAD_SUMMARY = plat::RegisterNamedMessage(kSummaryMessageName);
         m.ULMETA_TRAYICON_MESSAGE = plat::RegisterNamedMessage(kTrayIconMessageName);
         m.UWM_ARE_YOU_ME = plat::RegisterNamedMessage(kAreYouMeMessageName);
         return m;
@@ -32,22 +32,20 @@ const CRegisteredMessages& RegisteredMessages() {
 
 namespace {
 
-bool PostNew(IWorkerPost& road, EWorkerMessage kind, int row, int value, std::string text) {
+std::unique_ptr<CWorkerMessage> NewMessage(EWorkerMessage kind) {
     auto message = std::make_unique<CWorkerMessage>();
     message->Kind = kind;
-    message->Row = row;
-    message->Value = value;
-    message->Text = std::move(text);
-    return road.Post(std::move(message));
+    return message;
 }
 
 uint32_t MessageFor(EWorkerMessage kind) {
     const CRegisteredMessages& m = RegisteredMessages();
     switch (kind) {
     case EWorkerMessage::kBeginEnd: return m.UWM_THREAD_BEGINEND;
-    case EWorkerMessage::kUpdateDisplay: return m.UWM_THREAD_UPDATEDISPLAY;
-    case EWorkerMessage::kRowText: return m.UWM_THREAD_LVTEXT;
-    case EWorkerMessage::kRowIcon: return m.UWM_THREAD_LVICON;
+    case EWorkerMessage::kDisplay: return m.UWM_THREAD_UPDATEDISPLAY;
+    case EWorkerMessage::kAccountStarted:
+    case EWorkerMessage::kAccountOutcome: return m.UWM_THREAD_ACCOUNT;
+    case EWorkerMessage::kPassSummary: return m.UWM_THREAD_SUMMARY;
     }
     return 0;
 }
@@ -55,19 +53,35 @@ uint32_t MessageFor(EWorkerMessage kind) {
 }  // namespace
 
 bool PostBeginEnd(IWorkerPost& road, EPassEdge edge) {
-    return PostNew(road, EWorkerMessage::kBeginEnd, 0, edge, std::string());
+    auto message = NewMessage(EWorkerMessage::kBeginEnd);
+    message->Edge = edge;
+    return road.Post(std::move(message));
 }
 
-bool PostUpdateDisplay(IWorkerPost& road, int mode) {
-    return PostNew(road, EWorkerMessage::kUpdateDisplay, 0, mode, std::string());
+bool PostDisplay(IWorkerPost& road, EDisplayRefresh refresh) {
+    auto message = NewMessage(EWorkerMessage::kDisplay);
+    message->Refresh = refresh;
+    return road.Post(std::move(message));
 }
 
-bool PostRowText(IWorkerPost& road, int row, const std::string& text) {
-    return PostNew(road, EWorkerMessage::kRowText, row, 0, text);
+bool PostAccountStarted(IWorkerPost& road, int row, EAccountRequest request) {
+    auto message = NewMessage(EWorkerMessage::kAccountStarted);
+    message->Row = row;
+    message->Request = request;
+    return road.Post(std::move(message));
 }
 
-bool PostRowIcon(IWorkerPost& road, int row, int image) {
-    return PostNew(road, EWorkerMessage::kRowIcon, row, image, std::string());
+bool PostAccountOutcome(IWorkerPost& road, const CAccountOutcome& outcome) {
+    auto message = NewMessage(EWorkerMessage::kAccountOutcome);
+    message->Row = outcome.Row;
+    message->Outcome = outcome;
+    return road.Post(std::move(message));
+}
+
+bool PostPassSummary(IWorkerPost& road, const CPassSummary& summary) {
+    auto message = NewMessage(EWorkerMessage::kPassSummary);
+    message->Summary = summary;
+    return road.Post(std::move(message));
 }
 
 bool CWorkerQueue::Post(std::unique_ptr<CWorkerMessage> message) {
@@ -120,7 +134,7 @@ bool IsWorkerMessage(uint32_t message) {
     if (message == 0) return false;
     const CRegisteredMessages& m = RegisteredMessages();
     return message == m.UWM_THREAD_BEGINEND || message == m.UWM_THREAD_UPDATEDISPLAY ||
-           message == m.UWM_THREAD_LVTEXT || message == m.UWM_THREAD_LVICON;
+           message == m.UWM_THREAD_ACCOUNT || message == m.UWM_THREAD_SUMMARY;
 }
 
 std::unique_ptr<CWorkerMessage> TakeWorkerMessage(intptr_t lParam) {

@@ -1,6 +1,8 @@
 // app/WorkerMessages.h — the worker's messages to the window: their registered names, the payload
 // that travels with each, and the roads that carry them (window messages on Windows, a queue the
 // UI thread drains elsewhere). The worker posts; the UI thread receives. Posting never waits.
+// These messages are the only way a pass changes anything on screen: the payloads are values (an
+// account's outcome, the pass's summary) that the presenter turns into texts and icons.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -15,37 +17,41 @@
 // Registered names; every running copy gets the same numbers for them.
 extern const char* const kBeginEndMessageName;       // UWM_THREAD_BEGINEND
 extern const char* const kUpdateDisplayMessageName;  // UWM_THREAD_UPDATEDISPLAY
-extern const char* const kRowTextMessageName;        // UWM_THREAD_LVTEXT
-extern const char* const kRowIconMessageName;        // UWM_THREAD_LVICON
+extern const char* const kAccountMessageName;        // UWM_THREAD_ACCOUNT
+extern const char* const kSummaryMessageName;        // UWM_THREAD_SUMMARY
 extern const char* const kTrayIconMessageName;       // ULMETA_TRAYICON_MESSAGE
 extern const char* const kAreYouMeMessageName;       // UWM_ARE_YOU_ME
 
-// The six registered message numbers, obtained once per process (0 where there are no window
+// The registered message numbers, obtained once per process (0 where there are no window
 // messages). The first call registers them; any thread.
 struct CRegisteredMessages {
     uint32_t UWM_THREAD_BEGINEND = 0;
     uint32_t UWM_THREAD_UPDATEDISPLAY = 0;
-    uint32_t UWM_THREAD_LVTEXT = 0;
-    uint32_t UWM_THREAD_LVICON = 0;
+    uint32_t UWM_THREAD_ACCOUNT = 0;
+    uint32_t UWM_THREAD_SUMMARY = 0;
     uint32_t ULMETA_TRAYICON_MESSAGE = 0;
     uint32_t UWM_ARE_YOU_ME = 0;
 };
 const CRegisteredMessages& RegisteredMessages();
 
 enum class EWorkerMessage {
-    kBeginEnd,       // Value: an EPassEdge
-    kUpdateDisplay,  // Value: 1 refresh the status fields, 0 rebuild the list and refresh all
-    kRowText,        // Row's "Status" column gets Text
-    kRowIcon,        // Row's image becomes Value (the account's StatusCode)
+    kBeginEnd,        // Edge
+    kDisplay,         // Refresh
+    kAccountStarted,  // Row is being sent: Request
+    kAccountOutcome,  // Outcome (its Row among it)
+    kPassSummary,     // Summary
 };
 
 // One message's payload, allocated by the sender for this message alone; it belongs to the
-// receiver once posted.
+// receiver once posted. Only the members of its kind are set.
 struct CWorkerMessage {
     EWorkerMessage Kind = EWorkerMessage::kBeginEnd;
+    EPassEdge Edge = kPassEnded;
+    EDisplayRefresh Refresh = EDisplayRefresh::kFields;
     int32_t Row = 0;
-    int32_t Value = 0;
-    std::string Text;
+    EAccountRequest Request = EAccountRequest::kUpdate;
+    CAccountOutcome Outcome;
+    CPassSummary Summary;
 };
 
 // The road from the worker to the UI thread.
@@ -57,11 +63,12 @@ public:
     virtual bool Post(std::unique_ptr<CWorkerMessage> message) = 0;
 };
 
-// The four posts of a pass. Results are only for tests: the pass does not look at them.
+// The posts of a pass. Results are only for tests: the pass does not look at them.
 bool PostBeginEnd(IWorkerPost& road, EPassEdge edge);
-bool PostUpdateDisplay(IWorkerPost& road, int mode);
-bool PostRowText(IWorkerPost& road, int row, const std::string& text);
-bool PostRowIcon(IWorkerPost& road, int row, int image);
+bool PostDisplay(IWorkerPost& road, EDisplayRefresh refresh);
+bool PostAccountStarted(IWorkerPost& road, int row, EAccountRequest request);
+bool PostAccountOutcome(IWorkerPost& road, const CAccountOutcome& outcome);
+bool PostPassSummary(IWorkerPost& road, const CPassSummary& summary);
 
 // The portable road: a queue the UI thread drains in order. Any thread may post; one thread
 // takes. An optional wake function is called after each post (outside the lock) so that a loop
@@ -95,7 +102,7 @@ private:
     plat::WindowHandle Window;
 };
 
-// Window side: true when message is one of the four worker messages.
+// Window side: true when message is one of the worker messages.
 bool IsWorkerMessage(uint32_t message);
 // Window side: takes over the payload carried in lParam of a worker message (null for 0).
 std::unique_ptr<CWorkerMessage> TakeWorkerMessage(intptr_t lParam);

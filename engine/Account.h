@@ -14,17 +14,6 @@ enum EAccountStatus : int32_t {
     kStatusInactive = 3,
 };
 
-// What the last update request of this run made of an account; never saved. The status text says
-// the same to the user.
-enum class EUpdateOutcome {
-    kNone,        // no request since start-up
-    kConfirmed,   // confirmed outside offline mode (" Success. ")
-    kSetOffline,  // confirmed in an offline pass (" Set offline. ")
-    kFailed,      // the fetch failed or no marker confirmed it
-    kRefused,     // refused for good (wrong password, unknown host, ...): the account is held
-    kProviderTrouble,  // the provider asked clients to wait
-};
-
 // The most of a reply an account keeps: what the last-response window shows. A provider may
 // answer with up to the HTTP client's bound (64 MB), and every copy of the account list would
 // carry all of it.
@@ -36,7 +25,6 @@ public:
     // bytes; never saved.
     std::string LastResponse;
     size_t LastResponseSize = 0;  // the whole reply's length in bytes; never saved
-    EUpdateOutcome LastOutcome = EUpdateOutcome::kNone;  // never saved
     std::string HostName;      // without suffix; equals UserName when the provider has no own host names
     int32_t StatusCode = kStatusUnknown;
     int32_t ServiceId = 1;     // provider id, 1 to 11
@@ -54,8 +42,8 @@ public:
     int32_t IPv6 = 0;
 
     // The provider refused the last request for good: automatic passes leave the account out
-    // until the user edits it or asks for "Update Now". Set with the refusal's status text, which
-    // is how the accounts file keeps it.
+    // until the user edits it or asks for "Update Now". Kept between runs as a value of the
+    // settings store ("AccountHolds"), not in the accounts files.
     bool Held = false;
     bool HoldNoticeLogged = false;  // the first pass that left it out said so; never saved
 

@@ -2,9 +2,9 @@
 #include "engine/AccountUpdate.h"
 
 #include "engine/IpText.h"
+#include "engine/PassOutcome.h"
 #include "engine/ReplyClass.h"
 #include "net/HttpClient.h"
-#include "platform/PlainText.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ bool SameHostName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const char* const kAccountStampPattern = "%b %d, %Y %I:%M %p:";
-
-EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
+std::optional<CAccountOutcome> UpdateAccount(CPassContext& context, int row, CPassTotals& totals) {
     CEngineState& state = context.State;
     const bool offline = state.Offline.load();
     CAccount account;
@@ -34,12 +32,12 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     bool useHttps = false;
     {
         std::lock_guard<std::mutex> lock(state.Mutex);
-        if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return EUpdateOutcome::kNone;
+        if (row < 0 || static_cast<size_t>(row) >= state.Accounts.size()) return std::nullopt;
         account = state.Accounts[static_cast<size_t>(row)];
         address = offline ? state.Settings.Record.OfflineIP : state.Settings.Record.LastIP;
         useHttps = state.Settings.Store.UseHTTPS != 0;
     }
-    context.Host.PostRowText(row, offline ? "Setting offline ..." : "Updating ...");
+    context.Host.PostAccountStarted(row, offline ? EAccountRequest::kSetOffline : EAccountRequest::kUpdate);
     account.StatusCode = kStatusNotConfirmed;
 
     const CServiceDef service = ServiceForAccount(state.ServiceTable, account);
@@ -53,73 +51,56 @@ EUpdateOutcome UpdateAccount(CPassContext& context, int row, CPassTotals& totals
     const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost) &&
                          (!service.HttpsOnly || IsHttpsUrl(url));
     std::string reply;
-    std::string errorText;
-    const int result =
-        ownHost ? FetchPage(context.FetchSettings(), url, reply, errorText, kUpdateTimeoutMs, false, true) : kFetchFailed;
+    const CFetchResult fetched = ownHost ? FetchPage(context.FetchSettings(), url, reply, kUpdateTimeoutMs)
+                                         : CFetchResult::Failure(EFetchFailure::kOther, std::string());
     account.KeepReply(reply);  // the verdict below still reads the whole reply
 
-    const int64_t now = context.Clock.Now();
-    totals.LastStamp = now;
-    const std::string stamp = plat::FormatLocalTime(kAccountStampPattern, now);
-    const std::string fullHost = FullHostName(state.ServiceTable, account);
+    CAccountOutcome outcome;
+    outcome.Row = row;
+    outcome.When = context.Clock.Now();
+    outcome.Host = FullHostName(state.ServiceTable, account);
+    outcome.Provider = service.Name;
+    outcome.Address.IPv4 = address;
+    totals.LastStamp = outcome.When;
 
-    std::string statusText;
-    account.LastOutcome = EUpdateOutcome::kFailed;
-    const CReplyVerdict verdict = result == kFetchOk ? ClassifyReply(service, reply) : CReplyVerdict();
     if (!ownHost) {
-        const std::string reason = "Not sent: the update would go to a host other than " + service.UpdateHost + ".";
-        statusText = stamp + " Failure. " + reason;
-        const std::string line = fullHost + ": " + " Failure. " + reason;
-        context.Host.WriteLog(line);
-        totals.ErrorDigest += line + "\n";
-    } else if (result != kFetchOk) {
-        statusText = stamp + " Failure. " + FetchErrorText(result);
-        // A TLS failure names its reason in the row as well (the log line has the whole text).
-        const std::string reason = TlsFailureReason(errorText);
-        if (!reason.empty()) statusText += " " + reason;
-        const std::string line =
-            fullHost + ": " + " Failure. " + FetchErrorText(result) + " (" + plat::OneLine(errorText) + ").";
-        context.Host.WriteLog(line);
-        totals.ErrorDigest += line + "\n";
-    } else if (verdict.Class == EReplyClass::kConfirmed) {
-        if (offline) {
-            statusText = stamp + " Set offline. ";
-            account.LastOutcome = EUpdateOutcome::kSetOffline;
-        } else {
-            statusText = stamp + " Success. ";
-            account.StatusCode = kStatusUpToDate;
-            account.LastOutcome = EUpdateOutcome::kConfirmed;
-        }
-        ++totals.UpCount;
+        outcome.Kind = EAccountOutcome::kNotSent;
+        outcome.UpdateHost = service.UpdateHost;
+    } else if (!fetched.Ok()) {
+        outcome.Kind = EAccountOutcome::kFetchFailed;
+        outcome.Failure = fetched.Kind;
+        outcome.FailureDetail = fetched.Text;
     } else {
-        // The log and the mail read as for any unconfirmed update; the status text says more.
-        if (verdict.Class == EReplyClass::kRefused) {
-            statusText = stamp + RefusedStatusText(verdict);
-            account.LastOutcome = EUpdateOutcome::kRefused;
-        } else if (verdict.Class == EReplyClass::kProviderTrouble) {
-            statusText = stamp + TroubleStatusText(verdict);
-            account.LastOutcome = EUpdateOutcome::kProviderTrouble;
-            totals.TroubleWait = verdict.WaitSeconds;
-        } else {
-            statusText = stamp + " Failure. Unable to confirm update.";
+        outcome.Verdict = ClassifyReply(service, reply);
+        switch (outcome.Verdict.Class) {
+        case EReplyClass::kConfirmed:
+            outcome.Kind = offline ? EAccountOutcome::kSetOffline : EAccountOutcome::kUpdated;
+            if (!offline) account.StatusCode = kStatusUpToDate;
+            ++totals.UpCount;
+            break;
+        case EReplyClass::kRefused: outcome.Kind = EAccountOutcome::kRefused; break;
+        case EReplyClass::kProviderTrouble: outcome.Kind = EAccountOutcome::kProviderTrouble; break;
+        case EReplyClass::kOtherFailure: outcome.Kind = EAccountOutcome::kUnconfirmed; break;
         }
-        const std::string line = fullHost + ": " + " Failure. Unable to confirm update.";
+    }
+    outcome.StatusCode = account.StatusCode;
+    if (IsReportedFailure(outcome)) {
+        const std::string line = AccountLogLine(outcome);
         context.Host.WriteLog(line);
         totals.ErrorDigest += line + "\n";
+        totals.FailedHosts.push_back(outcome.Host);
     }
-    // Held exactly while the status text is a refusal's: the accounts file keeps the hold that way.
-    if (account.LastOutcome != EUpdateOutcome::kRefused) {
+    // A refusal holds the account; any other answer ends a hold.
+    if (outcome.Kind != EAccountOutcome::kRefused) {
         account.ReleaseHold();
     } else if (!account.Held) {
         account.Held = true;  // a new hold: its first leaving-out is logged
         account.HoldNoticeLogged = false;
     }
+    account.StatusText = AccountStatusText(outcome);
 
-    context.Host.PostRowIcon(row, account.StatusCode);
-    context.Host.PostRowText(row, statusText);
-    account.StatusText = statusText;
-
+    context.Host.PostAccountOutcome(outcome);
     std::lock_guard<std::mutex> lock(state.Mutex);
     if (static_cast<size_t>(row) < state.Accounts.size()) state.Accounts[static_cast<size_t>(row)] = account;
-    return account.LastOutcome;
+    return outcome;
 }

@@ -130,7 +130,7 @@ void FetchProgramId(CPassContext& context) {
     const std::string url = plat::ReplaceAll(context.Servers.MakerWebServer + "/ulmeta/getid.asp?New=Yes&Ver=%VER%",
                                        "%VER%", context.VersionString);
     std::string reply;
-    if (FetchPage(context.FetchSettings(), url, reply, kProgramIdTimeoutMs) != kFetchOk) return;
+    if (!FetchPage(context.FetchSettings(), url, reply, kProgramIdTimeoutMs).Ok()) return;
     const long long id = plat::AtoiPrefix(TextBetween(reply, "<!--ULMETAID=", "-->"));
     // The record keeps a 32-bit id; anything beyond it is no id of ours and is asked for again.
     if (id < INT32_MIN || id > INT32_MAX) return;
@@ -183,23 +183,25 @@ uint32_t DetectExternalIp(CPassContext& context) {
     };
     const CFetchSettings fetch = context.FetchSettings();
     std::string reply;
-    std::string errorText;  // FetchPage writes it only on failure: it keeps the latest failure's text
-    int result = kFetchOk;
+    std::string errorText;  // the latest failure's text
+    bool lastFetched = true;  // the last page came (without the marker)
     bool judge = false;
     for (const std::string& page : pages) {
         const std::string url = plat::ReplaceAll(page + pid, "%VER%", context.VersionString);
-        result = FetchPage(fetch, url, reply, errorText, kExternalTimeoutMs, true, true);
+        const CFetchResult result = FetchPage(fetch, url, reply, kExternalTimeoutMs, EUserAgent::kBrowser);
+        lastFetched = result.Ok();
+        if (!lastFetched) errorText = result.Text;
         if (context.State.CancelRequested.load()) {
             judge = true;
             break;
         }
-        if (result == kFetchOk && !TextBetween(reply, "<!--IPADDR=", "-->").empty()) {
+        if (result.Ok() && !TextBetween(reply, "<!--IPADDR=", "-->").empty()) {
             judge = true;
             break;
         }
     }
     if (!judge) {
-        context.Host.WriteLog("External IP detection failed: " + FetchErrorText(result) + " (" + plat::OneLine(errorText) +
+        context.Host.WriteLog("External IP detection failed: " + std::string(lastFetched ? "No error" : kFetchFailedText) + " (" + plat::OneLine(errorText) +
                               ")");
         return 0;
     }
@@ -210,10 +212,10 @@ uint32_t DetectExternalIp(CPassContext& context) {
 uint32_t DetectCustomIp(CPassContext& context) {
     const CSettings settings = Snapshot(context.State);
     std::string reply;
-    std::string errorText;
-    if (FetchPage(context.FetchSettings(), settings.Store.CustomURL, reply, errorText, kCustomTimeoutMs, true,
-                  true) != kFetchOk) {
-        context.Host.WriteLog("Custom IP detection failed: " + plat::OneLine(errorText) + ".");
+    const CFetchResult fetched =
+        FetchPage(context.FetchSettings(), settings.Store.CustomURL, reply, kCustomTimeoutMs, EUserAgent::kBrowser);
+    if (!fetched.Ok()) {
+        context.Host.WriteLog("Custom IP detection failed: " + plat::OneLine(fetched.Text) + ".");
         return 0;
     }
     const std::vector<std::string> found = ScanPageAddresses(reply);

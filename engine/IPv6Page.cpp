@@ -54,7 +54,11 @@ bool FetchIPv6FromPage(CFetchSettings settings, const std::string& url, plat::IP
                        std::string& errorText, uint32_t timeoutMs) {
     settings.IPv6Only = true;
     std::string reply;
-    if (FetchPage(settings, url, reply, errorText, timeoutMs, false, false) != kFetchOk) return false;
+    const CFetchResult fetched = FetchPage(settings, url, reply, timeoutMs, EUserAgent::kProgram, EReplyCase::kAsSent);
+    if (!fetched.Ok()) {
+        errorText = fetched.Text;
+        return false;
+    }
     if (!FirstIPv6InPage(reply, address)) {
         errorText = kNoAddress;
         return false;

@@ -1,4 +1,4 @@
-// engine/PageFetch.cpp — FetchPage and FetchErrorText; runs on whichever thread calls it.
+// engine/PageFetch.cpp — FetchPage; runs on whichever thread calls it.
 #include "engine/PageFetch.h"
 
 #include <algorithm>
@@ -24,8 +24,10 @@ std::string RequestUrl(const std::string& url, CUrlParts& parts) {
 
 }  // namespace
 
-int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
-              std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase) {
+const char* const kFetchFailedText = "Unable to read web page.";
+
+CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
+                       uint32_t timeoutMs, EUserAgent agent, EReplyCase replyCase) {
     CHttpTextClient client(settings.Sockets != nullptr ? *settings.Sockets : plat::SystemSockets());
     reply.clear();
     if (settings.UseProxy) {
@@ -39,20 +41,16 @@ int FetchPage(const CFetchSettings& settings, const std::string& url, std::strin
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
-    client.UserAgent = UserAgentFor(browserAgent);
+    client.UserAgent = UserAgentFor(agent);
     client.IPv6Only = settings.IPv6Only;
     client.Get(requestUrl, parts.User, parts.Password);
     if (client.Status > 0) {
-        reply = upperCase ? plat::UpperAnsi(std::move(client.ReplyText)) : std::move(client.ReplyText);
-        return kFetchOk;
+        reply = replyCase == EReplyCase::kUpper ? plat::UpperAnsi(std::move(client.ReplyText))
+                                                : std::move(client.ReplyText);
+        return CFetchResult::Success();
     }
-    errorText = client.ErrorText;
-    return kFetchFailed;
-}
-
-int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs) {
-    std::string ignored;
-    return FetchPage(settings, url, reply, ignored, timeoutMs, false, true);
+    return CFetchResult::Failure(client.Failure == EFetchFailure::kNone ? EFetchFailure::kOther : client.Failure,
+                                 client.ErrorText);
 }
 
 std::string RequestHost(const std::string& url) {
@@ -77,11 +75,7 @@ std::string SecureTwin(const std::string& url) {
     return "https://" + url.substr(sizeof kPlain - 1);
 }
 
-std::string UserAgentFor(bool browserAgent) {
-    if (browserAgent) return "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)";
+std::string UserAgentFor(EUserAgent agent) {
+    if (agent == EUserAgent::kBrowser) return "Mozilla/4.0 (compatible; MSIE 5.5; Windows 98; CNETHomeBuild03171999)";
     return std::string("Orvex's Ulmeta (") + kContactAddress + ")";
-}
-
-std::string FetchErrorText(int code) {
-    return code == kFetchOk ? "No error" : "Unable to read web page.";
 }

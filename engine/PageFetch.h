@@ -5,13 +5,27 @@
 #include <cstdint>
 #include <string>
 
+#include "net/HttpClient.h"
+#include "platform/Result.h"
+
 namespace plat {
 class ISocketApi;
 }
 
-// Result codes of FetchPage.
-constexpr int kFetchOk = 0;
-constexpr int kFetchFailed = 4;
+// How a fetch went: Kind kNone on success; otherwise why it failed, with the client's error text
+// ("message (code)") as Text.
+using CFetchResult = CResult<EFetchFailure>;
+
+// The User-Agent a fetch sends.
+enum class EUserAgent {
+    kProgram,  // the program's own, with its contact address
+    kBrowser,  // a common browser's: for pages that answer browsers only
+};
+// The letter case of the reply a fetch hands back.
+enum class EReplyCase {
+    kUpper,   // upper-cased: the markers and codes are matched in capitals
+    kAsSent,
+};
 
 struct CFetchSettings {
     bool UseProxy = false;
@@ -23,13 +37,11 @@ struct CFetchSettings {
 };
 
 // Fetches url (user information, if any, is taken out and sent as Basic credentials). On success:
-// reply = the whole reply as received (cut at a NUL byte), upper-cased when asked; result 0.
-// On failure: reply empty, errorText = the client's error text; result 4. errorText is left
-// as it was on success.
-int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
-              std::string& errorText, uint32_t timeoutMs, bool browserAgent, bool upperCase);
-// The short form: system user agent, upper-cased reply, error text discarded.
-int FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply, uint32_t timeoutMs);
+// reply = the whole reply as received (cut at a NUL byte), in the letter case asked for. On
+// failure: reply empty, and the result says why.
+CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
+                       uint32_t timeoutMs, EUserAgent agent = EUserAgent::kProgram,
+                       EReplyCase replyCase = EReplyCase::kUpper);
 // The host FetchPage sends url's request to (and names in its "Host:" line), found the way
 // FetchPage finds it: after the user information is taken out. Empty when the client would refuse
 // the URL.
@@ -39,8 +51,7 @@ bool IsHttpsUrl(const std::string& url);
 constexpr size_t kHttpsPrefixLength = 8;
 // The same URL over TLS: "http://" at its start becomes "https://"; anything else is kept.
 std::string SecureTwin(const std::string& url);
-// The User-Agent text FetchPage sends: a common browser's, or the system's own with its contact
-// address.
-std::string UserAgentFor(bool browserAgent);
-// "No error" for 0, "Unable to read web page." for 4 (and for anything else).
-std::string FetchErrorText(int code);
+// The User-Agent text FetchPage sends.
+std::string UserAgentFor(EUserAgent agent);
+// What a failed fetch is called in the log and the account's status: "Unable to read web page.".
+extern const char* const kFetchFailedText;

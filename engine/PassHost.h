@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/PassOutcome.h"
 #include "platform/Clock.h"
 
 // The time stamp inside the notices' texts: the local time at when as "%I:%M %p %Z on %d %B %Y".
@@ -18,11 +19,10 @@ enum EPassEdge : int {
     kPassBegun = 1,
 };
 
-// The tray icon a pass's outcome asks for; any other value leaves the icon and changes the tip.
-enum ETrayState : int {
-    kTrayAllUpToDate = 1,   // every account is up to date
-    kTrayNoneUpToDate = 2,  // none is (also with no accounts)
-    kTraySomeUpToDate = 3,  // some but not all
+// What the window redraws when a pass asks it to.
+enum class EDisplayRefresh : int {
+    kWholeList = 0,  // the account list rebuilt and every field refreshed
+    kFields = 1,     // the address and detection fields only
 };
 
 // What a notice is about, in the webhook's fields; texts empty where unknown.
@@ -40,13 +40,16 @@ class IPassHost {
 public:
     virtual ~IPassHost() = default;
     virtual void WriteLog(const std::string& message) = 0;
-    // The worker's messages to the window, in the order the pass posts them.
+    // The worker's messages to the window, in the order the pass posts them. They are the only
+    // way a pass changes what is on screen.
     virtual void PostBeginEnd(EPassEdge edge) = 0;
-    virtual void PostUpdateDisplay(int mode) = 0;      // 1 refresh the fields, 0 rebuild the list
-    virtual void PostRowText(int row, const std::string& text) = 0;
-    virtual void PostRowIcon(int row, int image) = 0;
-    // Tray outcome at the end of the update step.
-    virtual void SetTrayIcon(ETrayState state, const std::string& tip) = 0;
+    virtual void PostDisplay(EDisplayRefresh refresh) = 0;
+    // The account at row is being sent (its row says so until its outcome arrives).
+    virtual void PostAccountStarted(int row, EAccountRequest request) = 0;
+    // What became of one account (outcome.Row).
+    virtual void PostAccountOutcome(const CAccountOutcome& outcome) = 0;
+    // The end of the update step (the tray shows it).
+    virtual void PostPassSummary(const CPassSummary& summary) = 0;
     // One notice to the configured address; blocks for the mail dialogue; failures are logged.
     virtual void SendNotificationMail(const std::string& subject, const std::string& text) = 0;
     // The same notice with what it is about, for the webhook as well as the mail. A host without

@@ -264,8 +264,11 @@ std::string TroubleStatusText(const CReplyVerdict& verdict) {
            "). Automatic updates resume in " + std::to_string(minutes) + (minutes == 1 ? " minute." : " minutes.");
 }
 
-bool IsRefusedStatusText(const std::string& statusText) {
+bool HeldByEarlierVersion(const std::string& statusText) {
+    // The refusal's sentence, which RefusedStatusText still writes, as an earlier version stored it.
     const std::string end = kStoppedEnd;
-    return statusText.find(kStoppedPrefix) != std::string::npos && statusText.size() >= end.size() &&
-           statusText.compare(statusText.size() - end.size(), end.size(), end) == 0;
+    const bool opens = statusText.find(kStoppedPrefix) != std::string::npos;  // text of an earlier version
+    const bool ends = statusText.size() >= end.size() &&
+                      statusText.compare(statusText.size() - end.size(), end.size(), end) == 0;  // earlier version
+    return opens && ends;
 }

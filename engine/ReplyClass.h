@@ -62,9 +62,10 @@ CReplyVerdict ClassifyReply(const CServiceDef& service, const std::string& reply
 // (the minutes are the verdict's WaitSeconds, rounded up)
 std::string RefusedStatusText(const CReplyVerdict& verdict);
 std::string TroubleStatusText(const CReplyVerdict& verdict);
-// Whether a stored status text is that of a refusal: the accounts file keeps an account's hold
-// this way, so files stay readable by every version.
-bool IsRefusedStatusText(const std::string& statusText);
+// Whether an account stored by an earlier version was held: those versions kept a hold only as
+// the refusal's status text. Read once, where the settings store has no holds yet; nothing else
+// decides by a status text.
+bool HeldByEarlierVersion(const std::string& statusText);
 
 // No automatic request reaches a provider in trouble for this long, unless its reply says how long.
 constexpr int64_t kProviderTroubleWaitSeconds = 30 * 60;

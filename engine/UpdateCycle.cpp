@@ -13,21 +13,6 @@
 
 namespace {
 
-// The hosts of the digest's lines ("host:  Failure. ..."), joined by ", ".
-std::string FailedHosts(const std::string& digest) {
-    std::string hosts;
-    size_t at = 0;
-    while (at < digest.size()) {
-        size_t end = digest.find('\n', at);
-        if (end == std::string::npos) end = digest.size();
-        const size_t colon = digest.find(": ", at);
-        if (colon != std::string::npos && colon < end) hosts += (hosts.empty() ? "" : ", ") + digest.substr(at, colon - at);
-        at = end + 1;
-    }
-    return hosts;
-}
-
-
 constexpr int64_t kSecondsPerDay = 86400;
 
 size_t AccountCount(const CEngineState& state) {
@@ -37,82 +22,104 @@ size_t AccountCount(const CEngineState& state) {
 
 }  // namespace
 
-int32_t ClampCheckInterval(int32_t minutes) {
+int32_t ClampCheckInterval(int64_t minutes) {
     if (minutes < kMinCheckInterval) return kMinCheckInterval;
     if (minutes > kMaxCheckInterval) return kMaxCheckInterval;
-    return minutes;
+    return static_cast<int32_t>(minutes);
 }
 
 namespace {
 
-enum class EVisit {
-    kSend,      // the account's update request goes out
-    kUpToDate,  // inactive, or confirmed and not due: counts as up to date
-    kLeftOut,   // held, or its provider is in trouble: no request, not up to date
-};
-
-// What the pass does with one account, decided under the state's lock. Leaving an account out is
-// logged once: per hold, and per back-off of a provider. An account that was up to date but is
-// due (a forced pass) and left out for its provider's back-off becomes not confirmed, so that the
-// first check after the back-off sends it.
+// What the pass does with one account, decided under the state's lock: send it, or report it
+// without a request (its outcome then says why). Leaving an account out is logged once: per
+// hold, and per back-off of a provider. An account that was up to date but is due (a forced
+// pass) and left out for its provider's back-off becomes not confirmed, so that the first check
+// after the back-off sends it.
 struct CVisitDecision {
-    EVisit Visit = EVisit::kUpToDate;
+    bool Send = false;
     int32_t ServiceId = 0;
-    std::string Notice;      // a log line, or empty
-    std::string WaitingText; // the row's new status text when it became not confirmed here
+    CAccountOutcome Outcome;  // when not sent
 };
 
 CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope scope, bool offline) {
     CEngineState& state = context.State;
     CVisitDecision decision;
     decision.ServiceId = account.ServiceId;
-    if (account.Active == 0 || (scope == EPassScope::kUnconfirmed && account.StatusCode == kStatusUpToDate))
+    CAccountOutcome& outcome = decision.Outcome;
+    outcome.When = context.Clock.Now();
+    outcome.Host = FullHostName(state.ServiceTable, account);
+    outcome.StatusCode = account.StatusCode;
+    if (account.Active == 0) {
+        outcome.Kind = EAccountOutcome::kSkipped;
+        outcome.Skip = ESkipReason::kInactive;
         return decision;
-    decision.Visit = EVisit::kSend;
+    }
+    if (scope == EPassScope::kUnconfirmed && account.StatusCode == kStatusUpToDate) {
+        outcome.Kind = EAccountOutcome::kNoChange;
+        return decision;
+    }
+    decision.Send = true;
     if (scope == EPassScope::kUserRequested) return decision;
 
     if (account.IsHeld()) {
-        decision.Visit = EVisit::kLeftOut;
-        if (!account.HoldNoticeLogged) {
-            account.HoldNoticeLogged = true;
-            decision.Notice = FullHostName(state.ServiceTable, account) +
-                              ": Left out of automatic updates: the provider refused it for good. Edit the "
-                              "account or use \"Update Now\" to try again.";
-        }
+        decision.Send = false;
+        outcome.Kind = EAccountOutcome::kSkipped;
+        outcome.Skip = ESkipReason::kHeld;
+        outcome.FirstNotice = !account.HoldNoticeLogged;
+        account.HoldNoticeLogged = true;
         return decision;
     }
     // A back-off runs for at most the longest wait a provider may ask for from now: a clock set
     // back, or a hand-edited store, must not keep a provider away for longer.
     const auto backOff = state.BackOffs.find(account.ServiceId);
-    const int64_t now = context.Clock.Now();
+    const int64_t now = outcome.When;
     if (backOff == state.BackOffs.end() || now >= backOff->second ||
         backOff->second - now > kMaxProviderWaitSeconds)
         return decision;
-    decision.Visit = EVisit::kLeftOut;
-    const std::string until = plat::FormatLocalTime("%I:%M %p", backOff->second);
+    decision.Send = false;
+    outcome.Kind = EAccountOutcome::kSkipped;
+    outcome.Skip = ESkipReason::kProviderWaiting;
+    outcome.Provider = FindService(state.ServiceTable, account.ServiceId).Name;
+    outcome.Until = backOff->second;
     auto& noticed = state.BackOffNotices[account.ServiceId];
-    if (noticed != backOff->second) {
-        noticed = backOff->second;
-        decision.Notice = FindService(state.ServiceTable, account.ServiceId).Name +
-                          ": Left out of automatic updates until " + until +
-                          ": the provider asked clients to wait.";
-    }
+    outcome.FirstNotice = noticed != backOff->second;
+    noticed = backOff->second;
     if (!offline && account.StatusCode == kStatusUpToDate) {
         account.StatusCode = kStatusNotConfirmed;
-        account.StatusText = plat::FormatLocalTime(kAccountStampPattern, now) +
-                             " Waiting: the provider asked clients to wait. Next try after " + until + ".";
-        decision.WaitingText = account.StatusText;
+        outcome.StatusCode = kStatusNotConfirmed;
+        outcome.NowWaiting = true;
+        account.StatusText = AccountStatusText(outcome);
     }
     return decision;
 }
 
 // A provider in trouble gets no automatic request for a while; a confirmation ends that at once.
-void NoteProviderOutcome(CPassContext& context, int32_t serviceId, EUpdateOutcome outcome, int64_t wait) {
+void NoteProviderOutcome(CPassContext& context, int32_t serviceId, const CAccountOutcome& outcome) {
     std::lock_guard<std::mutex> lock(context.State.Mutex);
-    if (outcome == EUpdateOutcome::kProviderTrouble)
+    if (outcome.Kind == EAccountOutcome::kProviderTrouble) {
+        const int64_t wait = outcome.Verdict.WaitSeconds;
         context.State.BackOffs[serviceId] = context.Clock.Now() + (wait > 0 ? wait : kProviderTroubleWaitSeconds);
-    else if (outcome == EUpdateOutcome::kConfirmed || outcome == EUpdateOutcome::kSetOffline)
+    } else if (outcome.Kind == EAccountOutcome::kUpdated || outcome.Kind == EAccountOutcome::kSetOffline) {
         context.State.BackOffs.erase(serviceId);
+    }
+}
+
+// Every account from row on is reported as not reached: the pass was cancelled.
+void ReportCancelled(CPassContext& context, size_t from) {
+    for (size_t i = from;; ++i) {
+        CAccountOutcome outcome;
+        {
+            std::lock_guard<std::mutex> lock(context.State.Mutex);
+            if (i >= context.State.Accounts.size()) break;
+            const CAccount& account = context.State.Accounts[i];
+            outcome.Host = FullHostName(context.State.ServiceTable, account);
+            outcome.StatusCode = account.StatusCode;
+        }
+        outcome.Kind = EAccountOutcome::kCancelled;
+        outcome.Row = static_cast<int>(i);
+        outcome.When = context.Clock.Now();
+        context.Host.PostAccountOutcome(outcome);
+    }
 }
 
 }  // namespace
@@ -121,7 +128,9 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
     CEngineState& state = context.State;
     const bool offline = state.Offline.load();
     CPassTotals totals;
-    if (!state.CancelRequested.load()) {
+    bool cancelled = state.CancelRequested.load();
+    size_t reached = 0;  // the accounts visited before the pass ended
+    if (!cancelled) {
         // The list is counted afresh each round, as the pass reads it account by account.
         for (size_t i = 0;; ++i) {
             CVisitDecision decision;
@@ -130,23 +139,28 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
                 if (i >= state.Accounts.size()) break;
                 decision = DecideVisit(context, state.Accounts[i], scope, offline);
             }
+            reached = i + 1;
             const int row = static_cast<int>(i);
-            if (!decision.Notice.empty()) context.Host.WriteLog(decision.Notice);
-            if (!decision.WaitingText.empty()) {
-                context.Host.PostRowIcon(row, kStatusNotConfirmed);
-                context.Host.PostRowText(row, decision.WaitingText);
+            if (decision.Send) {
+                const std::optional<CAccountOutcome> outcome = UpdateAccount(context, row, totals);
+                if (outcome) NoteProviderOutcome(context, decision.ServiceId, *outcome);
+            } else {
+                decision.Outcome.Row = row;
+                const std::string notice = AccountLogLine(decision.Outcome);
+                if (!notice.empty()) context.Host.WriteLog(notice);
+                context.Host.PostAccountOutcome(decision.Outcome);
+                const bool upToDate = decision.Outcome.Kind == EAccountOutcome::kNoChange ||
+                                      decision.Outcome.Skip == ESkipReason::kInactive;
+                if (upToDate) ++totals.UpCount;
             }
-            if (decision.Visit == EVisit::kSend) {
-                totals.TroubleWait = 0;
-                const EUpdateOutcome outcome = UpdateAccount(context, row, totals);
-                NoteProviderOutcome(context, decision.ServiceId, outcome, totals.TroubleWait);
-            }
-            else if (decision.Visit == EVisit::kUpToDate)
-                ++totals.UpCount;
             // The account just handled is finished; later ones are neither visited nor counted.
-            if (state.CancelRequested.load()) break;
+            if (state.CancelRequested.load()) {
+                cancelled = true;
+                break;
+            }
         }
     }
+    if (cancelled) ReportCancelled(context, reached);
 
     bool notifyError;
     uint32_t lastIp;
@@ -158,7 +172,7 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
     if (notifyError && !totals.ErrorDigest.empty()) {
         CNoticeFacts facts;
         facts.Event = "update_failure";
-        facts.Host = FailedHosts(totals.ErrorDigest);
+        for (const std::string& host : totals.FailedHosts) facts.Host += (facts.Host.empty() ? "" : ", ") + host;
         facts.Ip = lastIp != 0 ? IpToText(lastIp) : std::string();
         facts.Status = "Error(s) while updating services.";
         context.Host.SendNotice("Error(s) while updating services.",
@@ -167,18 +181,16 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
                                 facts);
     }
 
-    const int accountCount = static_cast<int>(AccountCount(state));
-    ETrayState trayState = kTraySomeUpToDate;
-    if (totals.UpCount == 0)
-        trayState = kTrayNoneUpToDate;
-    else if (totals.UpCount == accountCount)
-        trayState = kTrayAllUpToDate;
+    CPassSummary summary;
+    summary.UpToDate = totals.UpCount;
+    summary.Accounts = static_cast<int>(AccountCount(state));
+    summary.Offline = state.Offline.load();
+    summary.Cancelled = cancelled;
     // The tip shows LastIP in offline passes too: it is the address the system holds, not the one
     // it pushed.
-    if (!state.QuickMode.load()) context.Host.SetTrayIcon(trayState, "Orvex Ulmeta. IP:" + IpToText(lastIp));
-
-    context.Host.WriteLog(std::to_string(totals.UpCount) + " out of " + std::to_string(accountCount) +
-                          (state.Offline.load() ? " accounts are set offline." : " accounts are up to date."));
+    summary.LastIP = lastIp;
+    context.Host.PostPassSummary(summary);
+    context.Host.WriteLog(SummaryLogLine(summary));
 }
 
 namespace {
@@ -205,14 +217,14 @@ void RunPassSteps(CPassContext& context) {
                 context.Host.WriteLog("Forcing 25 days update ...");
             }
         }
-        context.Host.PostUpdateDisplay(1);
+        context.Host.PostDisplay(EDisplayRefresh::kFields);
 
         // Without a good address nothing is updated, and an "Update Now" waits for the next pass.
         if (detectionOk) {
             const bool manual = state.ManualRequested.load();
             if (force || manual) {
                 state.ManualRequested.store(false);
-                context.Host.PostUpdateDisplay(0);
+                context.Host.PostDisplay(EDisplayRefresh::kWholeList);
                 UpdatePass(context, manual ? EPassScope::kUserRequested : EPassScope::kEveryAccount);
                 context.Host.WriteLastUpdate(context.Clock.Now());
             } else {

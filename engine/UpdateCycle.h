@@ -6,11 +6,13 @@
 #include "engine/PassContext.h"
 
 // Automatic checks run every CheckInterval minutes, kept within these bounds whatever the file
-// says, so a damaged value can neither run passes back to back nor stop them altogether.
+// says, so a damaged value can neither run passes back to back nor stop them altogether; the
+// options page takes only values within them.
 constexpr int32_t kMinCheckInterval = 5;
 constexpr int32_t kMaxCheckInterval = 999999;
-// CheckInterval brought into kMinCheckInterval..kMaxCheckInterval. Pure; any thread.
-int32_t ClampCheckInterval(int32_t minutes);
+// A number of minutes (stored, or as typed) brought into kMinCheckInterval..kMaxCheckInterval.
+// Pure; any thread.
+int32_t ClampCheckInterval(int64_t minutes);
 
 // A full pass has been forced once this many whole days have gone by since "LastUpdate".
 constexpr int64_t kForcedUpdateDays = 25;

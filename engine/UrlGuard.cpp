@@ -25,15 +25,16 @@ void UrlGuardCheck(CPassContext& context) {
         notifyGuard = context.State.Settings.Store.NotifyGuard != 0;
     }
     std::string reply;
-    std::string errorText;
-    const int result = FetchPage(context.FetchSettings(), guardUrl, reply, errorText, kGuardTimeoutMs, true, true);
+    const CFetchResult result = FetchPage(context.FetchSettings(), guardUrl, reply, kGuardTimeoutMs, EUserAgent::kBrowser);
+    // The text of a failure; empty when the page came (with a status outside 2xx).
+    const std::string errorText = result.Text;
 
     // The status line is the reply's first line; with "\r\n" put in front, it lies between the
     // first two line ends, and a reply with no line end at all gives no status line.
     const std::string statusLine = TextBetween("\r\n" + reply, "\r\n", "\r\n");
     // "HTTP/1.0 404 NOT FOUND": the code lies between the first two blanks (RFC 1945, 6.1).
     const long long code = plat::AtoiPrefix(TextBetween(statusLine, " ", " "));
-    if (result == kFetchOk && code >= 200 && code <= 299) return;
+    if (result.Ok() && code >= 200 && code <= 299) return;
 
     // The address is shown without its password, and the server's texts are put on one line: a
     // bare CR or LF inside the status line would start a log line of the server's choosing.

@@ -45,8 +45,6 @@ const char kTlsExpired[] = "Server certificate has expired.";
 const char kTlsNotYetValid[] = "Server certificate is not valid yet.";
 const char kTlsTimedOut[] = "Secure connection timed out (TLS handshake).";
 const char kTlsCutShort[] = "Secure connection was cut off inside a record.";
-const char* const kTlsMessages[] = {kTlsUnavailable, kTlsHandshake, kTlsNotTrusted, kTlsNameMismatch,
-                                    kTlsExpired,     kTlsNotYetValid, kTlsTimedOut, kTlsCutShort};
 
 const char* TlsMessage(plat::ETlsFailure failure) {
     switch (failure) {
@@ -60,6 +58,23 @@ const char* TlsMessage(plat::ETlsFailure failure) {
     case plat::ETlsFailure::kReceiveFailed: return kNoReceive;
     case plat::ETlsFailure::kSendFailed: return kNoSend;
     default: return kTlsHandshake;
+    }
+}
+
+// The kind a TLS stream's failure is reported as: a failed socket call under TLS is the plain
+// failure it is over a bare socket.
+EFetchFailure TlsKind(plat::ETlsFailure failure) {
+    switch (failure) {
+    case plat::ETlsFailure::kUnavailable: return EFetchFailure::kTlsUnavailable;
+    case plat::ETlsFailure::kNotTrusted: return EFetchFailure::kTlsNotTrusted;
+    case plat::ETlsFailure::kNameMismatch: return EFetchFailure::kTlsNameMismatch;
+    case plat::ETlsFailure::kExpired: return EFetchFailure::kTlsExpired;
+    case plat::ETlsFailure::kNotYetValid: return EFetchFailure::kTlsNotYetValid;
+    case plat::ETlsFailure::kTimedOut: return EFetchFailure::kTlsTimedOut;
+    case plat::ETlsFailure::kCutShort: return EFetchFailure::kTlsCutShort;
+    case plat::ETlsFailure::kReceiveFailed:
+    case plat::ETlsFailure::kSendFailed: return EFetchFailure::kOther;
+    default: return EFetchFailure::kTlsHandshake;
     }
 }
 
@@ -290,9 +305,10 @@ std::string CHttpClient::TakeReply() {
     return taken;
 }
 
-void CHttpClient::ReportError(long code, const std::string& message) {
+void CHttpClient::ReportError(long code, const std::string& message, EFetchFailure kind) {
     ErrorCode = code;
     ErrorMessage = message.substr(0, kMaxErrorMessage);
+    Failure = kind;
     OnError();
 }
 
@@ -320,6 +336,7 @@ bool CHttpClient::SendText(const std::string& text) {
 void CHttpClient::Get(const std::string& url, const std::string& user, const std::string& password) {
     ReleaseReply();
     CloseSocket();
+    Failure = EFetchFailure::kNone;
 
     if (url.empty()) return ReportError(0, kNoUrl);
     if (url.size() > kMaxUrl) return ReportError(0, kUrlTooLong);
@@ -521,7 +538,7 @@ bool CHttpClient::OpenTunnel(const std::string& authority, const std::string& us
     const bool whole = answer.find("\r\n\r\n") != std::string::npos || answer.find("\n\n") != std::string::npos;
     if (status < 200 || status > 299 || !whole) {
         CloseSocket();
-        ReportError(status, kTunnelRefused);
+        ReportError(status, kTunnelRefused, EFetchFailure::kTunnelRefused);
         return false;
     }
     // The wait may have been shortened near the deadline.
@@ -563,7 +580,7 @@ bool CHttpClient::StartTls(const std::string& host, uint16_t port) {
         const plat::ETlsFailure failure = Tls->Failure();
         const long code = Tls->FailureCode();
         CloseSocket();
-        ReportError(code, TlsMessage(failure));
+        ReportError(code, TlsMessage(failure), TlsKind(failure));
         return false;
     }
     // The handshake may have shortened the socket's wait near its deadline.
@@ -593,8 +610,9 @@ bool CHttpClient::ReceiveReply() {
         if (n < 0) {
             const long error = Tls ? Tls->FailureCode() : Sockets.LastError();
             const char* message = Tls ? TlsMessage(Tls->Failure()) : kNoReceive;
+            const EFetchFailure kind = Tls ? TlsKind(Tls->Failure()) : EFetchFailure::kOther;
             CloseSocket();
-            ReportError(error, message);
+            ReportError(error, message, kind);
             return false;
         }
         if (n == 0) break;
@@ -661,12 +679,21 @@ void CHttpTextClient::OnError() {
     CHttpClient::OnError();
 }
 
-std::string TlsFailureReason(const std::string& errorText) {
-    for (const char* message : kTlsMessages) {
-        if (errorText.compare(0, std::strlen(message), message) == 0) return message;
+const char* SecureFailureText(EFetchFailure failure) {
+    switch (failure) {
+    case EFetchFailure::kNone:
+    case EFetchFailure::kOther: return "";
+    case EFetchFailure::kTunnelRefused: return kTunnelRefused;
+    case EFetchFailure::kTlsUnavailable: return kTlsUnavailable;
+    case EFetchFailure::kTlsHandshake: return kTlsHandshake;
+    case EFetchFailure::kTlsNotTrusted: return kTlsNotTrusted;
+    case EFetchFailure::kTlsNameMismatch: return kTlsNameMismatch;
+    case EFetchFailure::kTlsExpired: return kTlsExpired;
+    case EFetchFailure::kTlsNotYetValid: return kTlsNotYetValid;
+    case EFetchFailure::kTlsTimedOut: return kTlsTimedOut;
+    case EFetchFailure::kTlsCutShort: return kTlsCutShort;
     }
-    if (errorText.compare(0, sizeof kTunnelRefused - 1, kTunnelRefused) == 0) return kTunnelRefused;
-    return std::string();
+    return "";
 }
 
 std::string HttpUrlHost(const std::string& url) {

@@ -16,6 +16,23 @@ class ITlsStream;
 enum class ETlsFailure;
 }
 
+// Why a request failed. The kinds that only https:// requests have (the refused tunnel and the
+// TLS failures) are told to the user in plain words (SecureFailureText); every other failure is
+// kOther, its details in the error text.
+enum class EFetchFailure {
+    kNone,            // no failure
+    kOther,
+    kTunnelRefused,   // the proxy refused the CONNECT tunnel
+    kTlsUnavailable,
+    kTlsHandshake,
+    kTlsNotTrusted,
+    kTlsNameMismatch,
+    kTlsExpired,
+    kTlsNotYetValid,
+    kTlsTimedOut,
+    kTlsCutShort,
+};
+
 class CHttpClient {
 public:
     // Sets the defaults and starts the socket library; ends by running OnInit. A failed start still
@@ -42,8 +59,8 @@ public:
     // connecting and the name lookup have no time-out of their own.
     void Get(const std::string& url, const std::string& user, const std::string& password);
 
-    // Stores code and message (cut to 255 characters) and calls OnError.
-    void ReportError(long code, const std::string& message);
+    // Stores code, message (cut to 255 characters) and the failure's kind and calls OnError.
+    void ReportError(long code, const std::string& message, EFetchFailure kind = EFetchFailure::kOther);
     // One send call of text's bytes; on failure closes the socket and reports "Error when send.".
     bool SendText(const std::string& text);
     // Frees the reply block, if any; safe to call again.
@@ -74,6 +91,7 @@ public:
     // could be made) and fixed English message.
     long ErrorCode = 0;
     std::string ErrorMessage;
+    EFetchFailure Failure = EFetchFailure::kNone;
 
     static constexpr uint32_t kDefaultTimeoutMs = 90000;
     // Host names go into a 255-byte field with its string end.
@@ -147,9 +165,9 @@ protected:
     void OnComplete() override;
 };
 
-// The plain-words reason of a failure that only https:// requests have (a TLS failure or a
-// refused tunnel), taken from a client's error text; empty for every other failure.
-std::string TlsFailureReason(const std::string& errorText);
+// The plain words of a failure that only https:// requests have (a TLS failure or a refused
+// tunnel): the start of the client's error message for it. Empty for kNone and kOther.
+const char* SecureFailureText(EFetchFailure failure);
 
 // The host name a GET of url (absolute, without user information) names in its "Host:" line and
 // connects to when no proxy is used: the URL's host exactly as Get reads it; empty when Get would

@@ -1,6 +1,6 @@
 // net/MailSMTP.cpp — the SMTP dialogue of CMailSMTP (RFC 5321), with submission over TLS
 // (RFC 3207 STARTTLS, RFC 8314 TLS from the first byte) and a login (RFC 4954, AUTH PLAIN and
-// LOGIN). The composer half lives in MimeComposer.cpp.
+// LOGIN).
 #include "net/MailSMTP.h"
 
 #include <cctype>
@@ -11,8 +11,7 @@
 #include "net/HttpClient.h"
 
 #include "platform/PlainText.h"
-#include "platform/TempFile.h"
-#include "platform/TimeZone.h"
+#include "platform/Files.h"
 
 const char* const kSmtpNoHost = "Remote Host is not set.";
 const char* const kSmtpNoSocket = "Unable to create socket.";
@@ -23,7 +22,6 @@ const char* const kSmtpNoSender = "Unknown sender.";
 const char* const kSmtpNoRecipients = "No recipients.";
 const char* const kSmtpSenderRefused = "Error submitting sender address.";
 const char* const kSmtpRecipientsRefused = "Non of the recipients were accepted by server.";
-const char* const kSmtpTempFile = "Unable to open/create Temp File.";
 const char* const kSmtpDataRefused = "Error initiating message transmition.";
 const char* const kSmtpSendFailed = "Error while sending message.";
 const char* const kSmtpNoStartTls = "The mail server does not offer STARTTLS.";
@@ -31,7 +29,6 @@ const char* const kSmtpStartTlsRefused = "The mail server refused STARTTLS.";
 const char* const kSmtpLoginNeedsTls = "A login to the mail server needs STARTTLS or SSL/TLS.";
 const char* const kSmtpNoLoginMethod = "The mail server offers no login by PLAIN or LOGIN.";
 const char* const kSmtpNoLoginAnswer = "The mail server did not answer the login.";
-const char* const kDefaultMailer = "Orvex CMailSMTP Class v.1";
 
 namespace {
 
@@ -103,7 +100,7 @@ CMailSMTP::~CMailSMTP() {
     Disconnect();
 }
 
-bool CMailSMTP::FailStep(const char* message) {
+bool CMailSMTP::FailStep(const std::string& message) {
     ErrorText = message;
     return false;
 }
@@ -309,21 +306,20 @@ bool CMailSMTP::StreamFile(std::FILE* file) {
     return true;
 }
 
-bool CMailSMTP::SendMessage(CMimeMessage& message) {
+bool CMailSMTP::SendMessage(const CMimeMessage& envelope, const FComposeText& compose) {
     if (!Connected && !Connect()) return false;
     LastTimedOut = false;
-    if (message.SenderAddress.empty()) return FailStep(kSmtpNoSender);
-    if (message.RecipientCount() == 0) return FailStep(kSmtpNoRecipients);
-    if (Mailer.empty()) Mailer = kDefaultMailer;
+    if (envelope.SenderAddress.empty()) return FailStep(kSmtpNoSender);
+    if (envelope.RecipientCount() == 0) return FailStep(kSmtpNoRecipients);
 
-    if (!SendCommand("MAIL FROM:<" + message.SenderAddress + ">\r\n") || !ReadReply(kStepMailFrom))
+    if (!SendCommand("MAIL FROM:<" + envelope.SenderAddress + ">\r\n") || !ReadReply(kStepMailFrom))
         return FailStep(kSmtpSenderRefused);
 
     bool anyAccepted = false;
-    for (int i = 0; i < message.RecipientCount(); ++i) {
+    for (int i = 0; i < envelope.RecipientCount(); ++i) {
         std::string address, name;
         int kind = 0;
-        message.GetRecipient(i, address, name, kind);
+        envelope.GetRecipient(i, address, name, kind);
         if (!SendCommand("RCPT TO:<" + address + ">\r\n")) break;
         if (ReadReply(kStepRcptTo)) {
             anyAccepted = true;
@@ -341,9 +337,10 @@ bool CMailSMTP::SendMessage(CMimeMessage& message) {
         file = nullptr;
         if (!path.empty()) plat::RemoveFile(path);  // a file that will not go is left behind
     };
-    if (!ComposeMessage(message, file, path)) {
+    std::string composeError;
+    if (!compose(file, path, composeError)) {
         dropFile();
-        return false;
+        return FailStep(composeError);
     }
     if (!SendCommand("DATA\r\n") || !ReadReply(kStepData)) {
         dropFile();

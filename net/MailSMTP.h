@@ -1,7 +1,7 @@
 // net/MailSMTP.h — CMailSMTP: one SMTP dialogue per object (greeting, HELO, MAIL FROM, RCPT TO,
 // DATA, the composed text, end of data, quit), or a submission over TLS (STARTTLS or TLS from the
-// first byte, EHLO and a login), and the MIME composer that writes the text into a temporary file.
-// Used by one thread from construction to destruction.
+// first byte, EHLO and a login). The text itself comes composed (net/MimeComposer.h does that);
+// the client streams it as it is. Used by one thread from construction to destruction.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "net/MailSocket.h"
 #include "net/MimeMessage.h"
-#include "platform/Clock.h"
 #include "platform/Socket.h"
 
 // The client's fixed error texts (ErrorText after a failed operation).
@@ -24,7 +23,6 @@ extern const char* const kSmtpNoSender;          // "Unknown sender."
 extern const char* const kSmtpNoRecipients;      // "No recipients."
 extern const char* const kSmtpSenderRefused;     // "Error submitting sender address."
 extern const char* const kSmtpRecipientsRefused; // "Non of the recipients were accepted by server."
-extern const char* const kSmtpTempFile;          // "Unable to open/create Temp File."
 extern const char* const kSmtpDataRefused;       // "Error initiating message transmition."
 extern const char* const kSmtpSendFailed;        // "Error while sending message."
 extern const char* const kSmtpNoStartTls;        // "The mail server does not offer STARTTLS."
@@ -41,9 +39,6 @@ enum ESmtpSecurity {
     kSmtpStartTls = 1,     // EHLO, then STARTTLS, required: without it nothing more is sent
     kSmtpImplicitTls = 2,  // TLS from the first byte (port 465)
 };
-
-// The mailer a message gets when the caller set none.
-extern const char* const kDefaultMailer;  // "Orvex CMailSMTP Class v.1"
 
 // A minute is long enough for any server that still works and bounds a stalled one.
 constexpr uint32_t kSmtpTimeoutMs = 60000;
@@ -76,11 +71,10 @@ public:
     virtual void OnMessageAccepted() = 0;
 };
 
-// The value of a Date header: "%a, %d %b %Y %H:%M:%S" of the local time that belongs to utc and
-// bias (UTC minus local, in minutes), English names, followed by the zone.
-std::string MailDateText(int64_t utc, int bias);
-// The zone of a Date header from a bias: " +0530", " -0400", " +0000".
-std::string FormatZone(int bias);
+// Writes a message's whole text into a file, leaves the file open at its end and names it; false
+// with error set (path is set when a file was made, so that it can be removed). No line of the
+// text may begin with '.': it goes out unchanged.
+using FComposeText = std::function<bool(std::FILE*& file, std::string& path, std::string& error)>;
 
 class CMailSMTP {
 public:
@@ -98,13 +92,7 @@ public:
     // no login.
     std::string User;
     std::string Password;
-    std::string Mailer;     // X-Mailer and the boundaries; blanks become '_' when composing
     IMailProgress* Progress = nullptr;
-    // Where the composed file is created; empty: the system's temporary folder.
-    std::string TempDirectory;
-    // The Date line's sources; tests fix both.
-    const plat::IClock* Clock = &plat::SystemClock();
-    std::function<int()> ZoneBias;  // empty: the system's zone
 
     // Bounds every receive and send; a step that runs out fails with its own message.
     void SetTimeout(uint32_t ms) { TimeoutMs = ms; }
@@ -117,27 +105,20 @@ public:
     // Greeting and HELO; with TLS: the handshake, EHLO and the login. False with ErrorText set; the
     // socket is then closed (after a failed handshake without another byte sent).
     [[nodiscard]] bool Connect();
-    // Sends one message over the connection (connecting first if needed). False with ErrorText
-    // set; the connection stays as it was. The composed file is deleted on every path.
-    [[nodiscard]] bool SendMessage(CMimeMessage& message);
+    // Sends one message over the connection (connecting first if needed): the envelope's sender
+    // and recipients, then, once a recipient is accepted, the text compose writes. False with
+    // ErrorText set (compose's error when it fails); the connection stays as it was. The composed
+    // file is deleted on every path.
+    [[nodiscard]] bool SendMessage(const CMimeMessage& envelope, const FComposeText& compose);
     // Sends "quit" and closes; nothing when not connected. The answer is not read.
     void Disconnect();
     // Reads one whole reply (up to the line whose code is not followed by '-') within the
     // time-out and tells whether its code is the one expected for the step.
     bool ReadReply(int step);
 
-    // The composer. Creates a unique "smt" file and writes the whole message into it; the file is
-    // left open at its end and its path returned. False with "Unable to open/create Temp File."
-    // when it cannot be created (path is then set when a file was made but could not be opened).
-    [[nodiscard]] bool ComposeMessage(CMimeMessage& message, std::FILE*& file, std::string& path);
-    // The text parts of the body; boundary null: the alternative boundary.
-    std::string ComposeTextParts(const CMimeMessage& message, bool topLevel, const std::string* boundary = nullptr);
-    // The declared type of a file by its extension; "application/octet-stream" when unknown.
-    std::string ContentTypeForFile(const std::string& path);
-
 private:
     bool SendCommand(const std::string& command);
-    bool FailStep(const char* message);
+    bool FailStep(const std::string& message);
     bool FailClosed(const std::string& message);
     bool SayEhlo();
     bool Offers(const std::string& keyword) const;

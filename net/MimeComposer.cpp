@@ -1,13 +1,15 @@
-// net/MimeComposer.cpp — the MIME composer of CMailSMTP (RFC 2045/2046): header block, text
-// parts, attachments streamed as Base64 into a temporary file, so a message is never held whole.
-#include <cstdio>
+// net/MimeComposer.cpp — CMimeComposer (RFC 2045/2046): header block, text parts, attachments
+// streamed as Base64 into a temporary file, so a message is never held whole.
+#include "net/MimeComposer.h"
 
 #include "net/Encoders.h"
-#include "net/MailSMTP.h"
 #include "platform/ContentTypes.h"
 #include "platform/PlainText.h"
 #include "platform/TempFile.h"
 #include "platform/TimeZone.h"
+
+const char* const kMimeTempFile = "Unable to open/create Temp File.";
+const char* const kDefaultMailer = "Orvex CMailSMTP Class v.1";
 
 namespace {
 
@@ -62,14 +64,14 @@ std::string MailDateText(int64_t utc, int bias) {
     return text + FormatZone(bias);
 }
 
-std::string CMailSMTP::ContentTypeForFile(const std::string& path) {
+std::string CMimeComposer::ContentTypeForFile(const std::string& path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos) return "application/octet-stream";
     const std::string type = plat::ContentTypeForExtension(path.substr(dot));
     return type.empty() ? "application/octet-stream" : type;
 }
 
-std::string CMailSMTP::ComposeTextParts(const CMimeMessage& message, bool topLevel, const std::string* boundary) {
+std::string CMimeComposer::ComposeTextParts(const CMimeMessage& message, bool topLevel, const std::string* boundary) {
     const std::string b = boundary ? *boundary : "----=_NextPart_02_" + Mailer + "_1234.4321_8976";
     const std::string charsetLine = CharsetLine(message);
     std::string text;
@@ -88,11 +90,11 @@ std::string CMailSMTP::ComposeTextParts(const CMimeMessage& message, bool topLev
     return text;
 }
 
-bool CMailSMTP::ComposeMessage(CMimeMessage& message, std::FILE*& file, std::string& path) {
+bool CMimeComposer::ComposeMessage(CMimeMessage& message, std::FILE*& file, std::string& path) {
     file = nullptr;
     path = plat::CreateUniqueFile(TempDirectory, "smt");
     if (!path.empty()) file = plat::OpenReadWriteTruncated(path);
-    if (file == nullptr) return FailStep(kSmtpTempFile);
+    if (file == nullptr) return FailTempFile();
 
     const std::string sender = OneLine(message.SenderAddress);
     std::string header =
@@ -114,7 +116,7 @@ bool CMailSMTP::ComposeMessage(CMimeMessage& message, std::FILE*& file, std::str
     header += "Date: " + MailDateText(Clock->Now(), bias) + "\r\n";
     header += "MIME-Version: 1.0\r\n";
     if (!Mailer.empty()) {
-        // The underscores stay in the object's mailer: boundaries are made from it below.
+        // The underscores stay in the composer's mailer: boundaries are made from it below.
         Mailer = OneLine(Mailer);
         for (char& c : Mailer)
             if (c == ' ') c = '_';
@@ -192,6 +194,11 @@ bool CMailSMTP::ComposeMessage(CMimeMessage& message, std::FILE*& file, std::str
     message.SetNoHtml(false);
 
     // A short write (a full disk) would send a cut message as if it were whole.
-    if (std::fflush(file) != 0 || std::ferror(file)) return FailStep(kSmtpTempFile);
+    if (std::fflush(file) != 0 || std::ferror(file)) return FailTempFile();
     return true;
+}
+
+bool CMimeComposer::FailTempFile() {
+    ErrorText = kMimeTempFile;
+    return false;
 }

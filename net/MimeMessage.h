@@ -1,5 +1,5 @@
-// net/MimeMessage.h — CMimeMessage: one e-mail as fields, filled by one caller and handed to
-// CMailSMTP::SendMessage on the same thread.
+// net/MimeMessage.h — CMimeMessage: one e-mail as fields, filled by one caller and handed, on the
+// same thread, to CMimeComposer for its text and to CMailSMTP::SendMessage for its envelope.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # tools/check-layers.sh — keeps the layers honest. Fails (exit 1, one line per fault) when a C/C++
 # file of the tree
-#   - includes upward: platform < net < engine < app < ui; app/ never includes ui/;
+#   - includes upward: platform < net < engine < app < ui < main; app/ never includes ui/, and
+#     nothing includes main/ (the program entries, which wire the layers together);
 #   - includes a system folder (win32/, posix/) from portable code, or the other system's folder;
 #   - includes another layer from platform/win32 or platform/posix (they implement platform/ only);
+#   - in a layer's code, searches or compares a text the program wrote (a status, detection or error
+#     text, a result's text, a view's shown texts) to decide something;
 #   - includes <windows.h> or another Windows SDK header outside a win32/ folder, except in tests/
 #     and tools/ where it must sit inside an `#ifdef _WIN32` block or in a Windows-only file (one
 #     that stops a build elsewhere with `#ifndef _WIN32` / `#error`).
-# The composition roots app/win32, app/posix and ui/win32 may include every layer.
+# A layer's system folder (app/win32, ui/posix, ...) sits where its layer sits; main/ and its
+# system folders may include every layer.
 # The folders decide, never a list of files: a file added anywhere is judged by where it lives.
 #   tools/check-layers.sh [DIR]      check DIR (default: this tree; git's files when it is a checkout)
 #   tools/check-layers.sh --self-test  run the rules over small made-up trees, each case judged
@@ -32,7 +36,7 @@ check_tree() {  # DIR
   [ -n "$files" ] || { echo "check-layers: no sources found in $dir"; return 1; }
   (cd "$dir" && tr '\n' '\0' <<<"$files" | xargs -0 awk '
     function rank(top) {
-      return top == "platform" ? 0 : top == "net" ? 1 : top == "engine" ? 2 : top == "app" ? 3 : top == "ui" ? 4 : -1
+      return top == "platform" ? 0 : top == "net" ? 1 : top == "engine" ? 2 : top == "app" ? 3 : top == "ui" ? 4 : top == "main" ? 5 : -1
     }
     function system_of(path,    n, parts, i) {  # the system folder a path lies in, "" when portable
       n = split(path, parts, "/")
@@ -100,10 +104,27 @@ check_tree() {  # DIR
         fault("\"" target "\" is " target_system "-only code, included from " (own_system == "" ? "portable" : own_system) " code")
       } else if (own_system != "" && own_top == "platform") {
         if (target_rank != 0) fault("\"" target "\" is above platform/ (a platform implementation includes platform/ only)")
-      } else if (own_system == "" && target_rank > own_rank) {
-        fault("\"" target "\" is above " own_top "/ (layers: platform < net < engine < app < ui)")
+      } else if (target_rank > own_rank) {
+        fault("\"" target "\" is above " own_top "/ (layers: platform < net < engine < app < ui < main)")
       }
       next
+    }
+    # A decision on a text the program wrote itself: an account status, the detection status, a
+    # client error text, a result box or what a view showed, searched, compared or judged by a
+    # predicate. Such texts are only shown, logged and stored; decisions read the value they were
+    # made from (the outcome, the result kind). Tests may compare them. The one reading of a text
+    # stored by an earlier version names that on its lines ("earlier version", EarlierVersion).
+    own_rank >= 0 && $0 !~ /^[ \t]*\/\// && $0 !~ /[Ee]arlier ?[Vv]ersion/ {
+      line = $0
+      gsub(/"([^"\\]|\\.)*"/, "\"\"", line)  # what string literals say is no code
+      own = "(([Ss]tatus|[Ee]rror|[Mm]essage|[Dd]etection|[Rr]ow|[Tt]ip|[Ss]hown|[Bb]ox|[Rr]esult)Texts?|(^|[^A-Za-z_])texts|MessageTexts[(][)]|ErrorMessage|DetectionStatus|[.]Text)"
+      tail = "([.]back[(][)]|[[][^]]*[]])?"
+      if (line ~ (own tail "[.](find|rfind|compare|starts_with|ends_with)[(]") ||
+          line ~ (own tail "[ \t]*(==|!=)") ||
+          line ~ ("(==|!=)[ \t]*[A-Za-z_.>-]*" own "([^A-Za-z_(]|$)") ||
+          line ~ ("(^|[^A-Za-z_])(Is|Has|Held|Was)[A-Za-z]*[(][^)]*" own) ||
+          line ~ ("Reason[(][^)]*" own))
+        fault("decides by a text the program wrote (read the value it was made from)")
     }
     END { exit faults > 0 }
   ')
@@ -128,7 +149,7 @@ self_test() {
   run_case bad net/A.cpp '#include "engine/IpText.h"'
   run_case bad platform/A.h '#include "net/HttpClient.h"'
   run_case ok  engine/A.cpp '#include "net/HttpClient.h"'
-  run_case bad engine/A.cpp '  #  include "app/MainWindow.h"'
+  run_case bad engine/A.cpp '  #  include "app/MainPresenter.h"'
   run_case bad app/A.cpp '#include "ui/Notifier.h"'
   run_case ok  ui/A.cpp '#include "app/MainView.h"\n#include "engine/Account.h"'
   run_case bad engine/A.cpp '#include "../app/EventLog.h"'
@@ -137,10 +158,17 @@ self_test() {
   run_case bad platform/win32/A.cpp '#include "engine/IpText.h"'
   run_case ok  platform/win32/A.cpp '#include "platform/win32/B.h"\n#include "platform/Files.h"\n#include <windows.h>'
   run_case bad platform/posix/A.cpp '#include "platform/win32/B.h"'
-  run_case ok  app/posix/main.cpp '#include "ui/Notifier.h"\n#include "app/posix/ConsoleView.h"'
-  run_case ok  app/win32/Main.cpp '#include "ui/win32/Dialog.h"\n#include <windows.h>\n#include <commctrl.h>'
-  run_case ok  ui/win32/Dialog.cpp '#include "app/win32/MainDialog.h"\n#include <windows.h>'
-  run_case bad ui/win32/Dialog.cpp '#include "app/posix/ConsoleView.h"'
+  run_case ok  main/posix/main.cpp '#include "ui/Notifier.h"\n#include "main/posix/ConsoleView.h"\n#include "app/Program.h"'
+  run_case ok  main/win32/Main.cpp '#include "ui/win32/Dialog.h"\n#include "platform/win32/B.h"\n#include <windows.h>\n#include <commctrl.h>'
+  run_case ok  ui/win32/Dialog.cpp '#include "app/MainView.h"\n#include "ui/win32/Other.h"\n#include <windows.h>'
+  run_case bad ui/win32/Dialog.cpp '#include "main/win32/MainWindow.h"\n#include <windows.h>'
+  run_case bad ui/posix/Page.cpp '#include "main/posix/SetupMain.h"'
+  run_case bad app/A.cpp '#include "../main/Roots.h"'
+  run_case bad app/win32/Tray.cpp '#include "ui/win32/Dialog.h"'
+  run_case bad app/posix/Console.cpp '#include "ui/Notifier.h"'
+  run_case bad main/posix/main.cpp '#include "main/win32/MainWindow.h"'
+  run_case bad main/Roots.cpp '#include "main/posix/ConsoleView.h"'
+  run_case bad ui/win32/Dialog.cpp '#include "main/posix/ConsoleView.h"'
   run_case bad ui/Page.cpp '#include <windows.h>'
   run_case bad engine/A.cpp '#ifdef _WIN32\n#include <Windows.h>\n#endif'
   run_case bad app/A.h '#include <winsock2.h>'
@@ -153,6 +181,21 @@ self_test() {
   run_case ok  tests/e2e/driver/Driver.cpp '#ifndef _WIN32\n#error built for Windows only\n#endif\n#include <windows.h>'
   run_case bad tools/bench/B.cpp '#include <windows.h>\n#ifndef _WIN32\n#error too late\n#endif'
   run_case ok  tests/app/A.cpp '#include "ui/Notifier.h"\n#include "support/Fake.h"'
+  # Texts the program wrote decide nothing; values do.
+  run_case bad app/Hold.cpp 'held = account.StatusText.find(" Stopped: ") != std::string::npos;'
+  run_case bad ui/Setup.cpp 'const bool sent = view.MessageTexts().back().rfind("Test message was sent.", 0) == 0;'
+  run_case bad engine/Row.cpp 'if (result.Text == "Unable to read web page.") retry();'
+  run_case bad net/Tls.cpp 'if (client.ErrorText.compare(0, 6, "Server") == 0) kind = 1;'
+  run_case ok  engine/Row.cpp 'account.StatusText = AccountStatusText(outcome);\nif (result.Kind == EFetchFailure::kOther) retry();'
+  run_case ok  app/Note.cpp '// the StatusText == "..." of older versions held an account'
+  run_case ok  tests/engine/RowTest.cpp 'EXPECT_TRUE(account.StatusText.find(" Success. ") == 24);'
+  run_case bad app/Hold.cpp 'account.Held = IsRefusedStatusText(account.StatusText);'
+  run_case bad ui/Setup.cpp 'const bool sent = !texts.empty() && texts.back().rfind(kWebhookSentText, 0) == 0;'
+  run_case bad net/Tls.cpp 'const std::string reason = TlsFailureReason(errorText);'
+  run_case bad app/Pass.cpp 'if (record.DetectionStatus == kDetectionOk) run();'
+  run_case ok  app/Hold.cpp 'held = HeldByEarlierVersion(account.StatusText);  // an earlier version kept it so'
+  run_case ok  net/Url.cpp 'const size_t end = text.find(",", at);\nif (ReplyText.find("OK") == 0) done();'
+  run_case ok  ui/Box.cpp 'View->ShowMessage(result.Text, kPlain);\nWriteLog(plat::OneLine(errorText));'
   rm -rf "$work"
   echo "check-layers self-test: $((n - failed)) of $n cases right"
   [ $failed -eq 0 ]
@@ -164,7 +207,7 @@ if [ "${1:-}" = "--self-test" ]; then
 fi
 ROOT=${1:-$(cd "$(dirname "$SELF")/.." && pwd)}
 if check_tree "$ROOT"; then
-  echo "check-layers: includes point down; Windows headers only in Windows code"
+  echo "check-layers: includes point down; Windows headers only in Windows code; no decision by a written text"
 else
   echo "check-layers: FAILED"
   exit 1

@@ -96,5 +96,3 @@ public:
     // The wait cursor over the window while a blocking request runs.
     virtual void SetWaitCursor(bool on) = 0;
 };
-
-extern const char* const kDialogTitle;  // "Orvex's Ulmeta"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/MainWindow.h"  // kWaitForUpdateText, kSelectAccountText
+#include "app/MainPresenter.h"  // kWaitForUpdateText, kSelectAccountText
 
 const char* const kLastResponseCaption = "Last service response";
 

@@ -9,7 +9,7 @@
 #include "ui/ToolsView.h"
 
 extern const char* const kLastResponseCaption;  // "Last service response"
-extern const char* const kSelectAccountText;    // "Select an account from the list and try again." (app/MainWindow.cpp)
+extern const char* const kSelectAccountText;    // "Select an account from the list and try again." (app/MainPresenter.cpp)
 
 // The text with every line end (CR LF, a bare LF, a bare CR) written as one CR LF, so that a
 // multi-line edit box shows each of them as exactly one line break.

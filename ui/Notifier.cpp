@@ -5,6 +5,8 @@
 #include "engine/ServerNames.h"
 #include "net/HttpClient.h"
 #include "net/MailSMTP.h"
+#include "net/MailSend.h"
+#include "net/MimeComposer.h"
 #include "net/MimeMessage.h"
 #include "platform/Clock.h"
 #include "platform/PlainText.h"
@@ -34,14 +36,20 @@ void FillMessage(CMimeMessage& message, const std::string& address, const std::s
 
 void Configure(CMailSMTP& client, const std::string& server, const CMailSettings& settings,
                const CMailOptions& options) {
-    client.Mailer = kNotifierMailer;
     client.Host = server;
     client.Port = options.Port != 0 ? options.Port : settings.SMTPPort;
     client.Security = settings.SMTPSecurity;
     client.User = plat::TrimBlanks(settings.SMTPUser);
     client.Password = settings.SMTPPassword;
-    client.TempDirectory = options.TempDirectory;
     if (options.TimeoutMs != 0) client.SetTimeout(options.TimeoutMs);
+}
+
+// Sends message over the client's connection, with the notices' mailer.
+bool Send(CMailSMTP& client, CMimeMessage& message, const CMailOptions& options) {
+    CMimeComposer composer;
+    composer.Mailer = kNotifierMailer;
+    composer.TempDirectory = options.TempDirectory;
+    return SendComposedMessage(client, composer, message);
 }
 
 plat::ISocketApi& SocketsOf(const CMailOptions& options) {
@@ -80,14 +88,14 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
         log("Mail: Unable to connect to " + server + ". " + plat::OneLine(client.ErrorText));
         return;
     }
-    if (!client.SendMessage(message)) {
+    if (!Send(client, message, options)) {
         log("Mail: Unable to send message. " + plat::OneLine(client.ErrorText));
         return;  // the client's destructor ends the session
     }
     client.Disconnect();
 }
 
-std::string SendTestMessage(const std::string& serverField, const std::string& addressField,
+CSendResult SendTestMessage(const std::string& serverField, const std::string& addressField,
                             const CMailOptions& options) {
     CMailSettings typed;
     typed.SMTPServer = serverField;
@@ -95,20 +103,24 @@ std::string SendTestMessage(const std::string& serverField, const std::string& a
     return SendTestMessage(typed, options);
 }
 
-std::string SendTestMessage(const CMailSettings& typed, const CMailOptions& options) {
+CSendResult SendTestMessage(const CMailSettings& typed, const CMailOptions& options) {
     const std::string server = plat::TrimBlanks(typed.SMTPServer);
     const std::string address = plat::TrimBlanks(typed.Email);
-    if (server.empty() || address.empty()) return "SMTP Server and Email address are required fields.";
+    if (server.empty() || address.empty())
+        return CSendResult::Failure(ESendFailure::kIncomplete, "SMTP Server and Email address are required fields.");
     if (options.Port == 0 && (typed.SMTPPort < 1 || typed.SMTPPort > 65535))
-        return "The mail server port must be between 1 and 65535.";
+        return CSendResult::Failure(ESendFailure::kIncomplete, "The mail server port must be between 1 and 65535.");
     CMimeMessage message;
     FillMessage(message, address, kTestMessageSubject, TestMessageBody());
     CMailSMTP client(SocketsOf(options));
     Configure(client, server, typed, options);
-    if (!client.Connect()) return "Unable to connect to " + server + ". " + client.ErrorText;
-    if (!client.SendMessage(message)) return "Unable to send message. " + client.ErrorText;
+    if (!client.Connect())
+        return CSendResult::Failure(ESendFailure::kFailed, "Unable to connect to " + server + ". " + client.ErrorText);
+    if (!Send(client, message, options))
+        return CSendResult::Failure(ESendFailure::kFailed, "Unable to send message. " + client.ErrorText);
     client.Disconnect();
-    return "Test message was sent. Check your email to make sure that you have gotten the message.";
+    return CSendResult::Success(
+        "Test message was sent. Check your email to make sure that you have gotten the message.");
 }
 
 CMailSettings MailSettingsOf(const StoreValues& values) {
@@ -216,15 +228,15 @@ void SendWebhook(const std::string& url, const CNoticeFacts& facts, const std::s
     if (writeLog) writeLog("Webhook: The call to " + WebhookSite(target) + " failed. " + outcome);
 }
 
-std::string TestWebhook(const std::string& url, const CMailOptions& options) {
+CSendResult TestWebhook(const std::string& url, const CMailOptions& options) {
     const std::string target = plat::TrimBlanks(url);
     CNoticeFacts facts;
     facts.Event = "test";
     facts.Status = "Ulmeta webhook test";
     std::string outcome;
     if (PostWebhook(target, WebhookBody(facts, kTestMessageSubject, plat::SystemClock().Now()), outcome, options))
-        return std::string(kWebhookSentText) + " (" + outcome + ").";
-    return "The webhook call to " + WebhookSite(target) + " failed. " + outcome;
+        return CSendResult::Success(std::string(kWebhookSentText) + " (" + outcome + ").");
+    return CSendResult::Failure(ESendFailure::kFailed, "The webhook call to " + WebhookSite(target) + " failed. " + outcome);
 }
 
 FNoticeSender MailNoticeSender(CEventLog& log) {

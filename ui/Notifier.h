@@ -8,6 +8,7 @@
 #include "app/AppPassHost.h"  // FNoticeSender
 #include "app/EventLog.h"
 #include "engine/Settings.h"
+#include "ui/SendResult.h"
 
 namespace plat {
 class ISocketApi;
@@ -56,13 +57,13 @@ void SendNotificationMail(const CMailSettings& settings, const CLogSink& writeLo
                           const std::string& text, const CMailOptions& options = CMailOptions());
 
 // The "Send Test Message" command on the values typed in the "SMTP Server:" and "E-mail to
-// notify:" fields (stripped copies; nothing is saved or logged). Returns the text of the message
-// box the options page shows (caption "Orvex's Ulmeta", OK button, no icon).
-std::string SendTestMessage(const std::string& serverField, const std::string& addressField,
+// notify:" fields (stripped copies; nothing is saved or logged). Its Text is the text of the
+// message box the options page shows (caption "Orvex's Ulmeta", OK button, no icon).
+CSendResult SendTestMessage(const std::string& serverField, const std::string& addressField,
                             const CMailOptions& options = CMailOptions());
 // The same with the whole submission as typed on the page (port, security, login); the typed
 // port must be 1 to 65535.
-std::string SendTestMessage(const CMailSettings& typed, const CMailOptions& options = CMailOptions());
+CSendResult SendTestMessage(const CMailSettings& typed, const CMailOptions& options = CMailOptions());
 
 // ---- webhook
 
@@ -87,8 +88,8 @@ bool PostWebhook(const std::string& url, const std::string& body, std::string& o
 // The notice's POST; a failure goes to writeLog as one "Webhook: ..." line and nowhere else.
 void SendWebhook(const std::string& url, const CNoticeFacts& facts, const std::string& subject,
                  const CLogSink& writeLog, const CMailOptions& options = CMailOptions());
-// The webhook's "Test": a POST of a "test" event; the text of the result box.
-std::string TestWebhook(const std::string& url, const CMailOptions& options = CMailOptions());
+// The webhook's "Test": a POST of a "test" event; sent on a 2xx answer; Text: the result box's.
+CSendResult TestWebhook(const std::string& url, const CMailOptions& options = CMailOptions());
 
 // The pass host's road to the configured address and webhook: SendNotificationMail (left out when
 // only a webhook is set up), then SendWebhook when a URL is stored, their failures written to log,

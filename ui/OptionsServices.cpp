@@ -17,7 +17,7 @@ void COptionsServices::FetchTestPage(const std::string& url, std::string& page, 
     page.clear();
     errorText.clear();
     // Browser user agent and an upper-cased reply: the page is read exactly as detection reads it.
-    FetchPage(fetch, url, page, errorText, kCustomTestTimeoutMs, true, true);
+    errorText = FetchPage(fetch, url, page, kCustomTestTimeoutMs, EUserAgent::kBrowser).Text;
 }
 
 std::vector<std::string> COptionsServices::ScanPageAddresses(const std::string& page) {
@@ -26,14 +26,14 @@ std::vector<std::string> COptionsServices::ScanPageAddresses(const std::string& 
     return State.FoundAddresses;
 }
 
-std::string COptionsServices::SendTestMessage(const std::string& server, const std::string& address) {
+CSendResult COptionsServices::SendTestMessage(const std::string& server, const std::string& address) {
     return ::SendTestMessage(server, address, Mail);
 }
 
-std::string COptionsServices::SendTestMail(const StoreValues& typed) {
+CSendResult COptionsServices::SendTestMail(const StoreValues& typed) {
     return ::SendTestMessage(MailSettingsOf(typed), Mail);
 }
 
-std::string COptionsServices::TestWebhook(const std::string& url) {
+CSendResult COptionsServices::TestWebhook(const std::string& url) {
     return ::TestWebhook(url, Mail);
 }

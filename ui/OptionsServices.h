@@ -26,9 +26,9 @@ public:
 
     void FetchTestPage(const std::string& url, std::string& page, std::string& errorText) override;
     std::vector<std::string> ScanPageAddresses(const std::string& page) override;
-    std::string SendTestMessage(const std::string& server, const std::string& address) override;
-    std::string SendTestMail(const StoreValues& typed) override;
-    std::string TestWebhook(const std::string& url) override;
+    CSendResult SendTestMessage(const std::string& server, const std::string& address) override;
+    CSendResult SendTestMail(const StoreValues& typed) override;
+    CSendResult TestWebhook(const std::string& url) override;
 
 private:
     CEngineState& State;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/IpText.h"
+#include "engine/UpdateCycle.h"
 #include "platform/PlainText.h"
 
 const char* const kIntervalRangeText = "Minutes should be between 5 and 999999";
@@ -120,11 +121,8 @@ bool CGeneralPage::KillActive() {
 }
 
 void CGeneralPage::Ok() {
-    long long minutes = plat::AtoiPrefix(View->GetText(kCtlInterval));
     // The page was checked on leaving; the bounds only keep a value that slipped past in range.
-    if (minutes < kMinCheckInterval) minutes = kMinCheckInterval;
-    if (minutes > kMaxCheckInterval) minutes = kMaxCheckInterval;
-    Working.Record.CheckInterval = static_cast<int32_t>(minutes);
+    Working.Record.CheckInterval = ClampCheckInterval(plat::AtoiPrefix(View->GetText(kCtlInterval)));
     Working.Record.LogToFile = Flag(View->GetCheck(kCtlLogToFile));
     Working.Record.StartUpdating = Flag(View->GetCheck(kCtlStartUpdating));
     Working.Record.MinimizeToTray = Flag(View->GetCheck(kCtlMinimizeToTray));
@@ -353,23 +351,25 @@ StoreValues CEmailPage::Typed() {
     return typed;
 }
 
-void CEmailPage::OnSendTest() {
+CSendResult CEmailPage::OnSendTest() {
     View->SetWaitCursor(true);
-    const std::string result = Services.SendTestMail(Typed());
+    const CSendResult result = Services.SendTestMail(Typed());
     View->SetWaitCursor(false);
-    View->ShowMessage(result, EDialogMessage::kPlain);
+    View->ShowMessage(result.Text, EDialogMessage::kPlain);
+    return result;
 }
 
-void CEmailPage::OnTestWebhook() {
+CSendResult CEmailPage::OnTestWebhook() {
     const std::string url = Trimmed(View->GetText(kCtlWebhookUrl));
     if (!IsWebhookUrl(url) || url.empty()) {
         Refuse(kWebhookUrlText, kCtlWebhookUrl);
-        return;
+        return CSendResult::Failure(ESendFailure::kIncomplete, kWebhookUrlText);
     }
     View->SetWaitCursor(true);
-    const std::string result = Services.TestWebhook(url);
+    const CSendResult result = Services.TestWebhook(url);
     View->SetWaitCursor(false);
-    View->ShowMessage(result, EDialogMessage::kPlain);
+    View->ShowMessage(result.Text, EDialogMessage::kPlain);
+    return result;
 }
 
 bool CEmailPage::KillActive() {

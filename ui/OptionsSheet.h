@@ -10,6 +10,7 @@
 
 #include "engine/Settings.h"
 #include "ui/DialogView.h"
+#include "ui/SendResult.h"
 
 // What the pages need from outside: the custom-URL test and the test message.
 class IOptionsServices {
@@ -20,13 +21,15 @@ public:
     virtual void FetchTestPage(const std::string& url, std::string& page, std::string& errorText) = 0;
     // Every dotted quad of the page, in order; the list is also kept as the window's FoundAddresses.
     virtual std::vector<std::string> ScanPageAddresses(const std::string& page) = 0;
-    // The "Send Test Message" command on the typed values; the text of its result box.
-    virtual std::string SendTestMessage(const std::string& server, const std::string& address) = 0;
+    // The "Send Test Message" command on the typed values; Text: its result box's.
+    virtual CSendResult SendTestMessage(const std::string& server, const std::string& address) = 0;
     // The same with everything typed on the page (port, security, login); by default the server
     // and address alone go to the command above.
-    virtual std::string SendTestMail(const StoreValues& typed) { return SendTestMessage(typed.SMTPServer, typed.Email); }
-    // The webhook's "Test": one test POST to url; the text of its result box.
-    virtual std::string TestWebhook(const std::string& url) { return "Unable to test the webhook " + url + "."; }
+    virtual CSendResult SendTestMail(const StoreValues& typed) { return SendTestMessage(typed.SMTPServer, typed.Email); }
+    // The webhook's "Test": one test POST to url; Text: its result box's.
+    virtual CSendResult TestWebhook(const std::string& url) {
+        return CSendResult::Failure(ESendFailure::kFailed, "Unable to test the webhook " + url + ".");
+    }
 };
 
 // Messages of the pages.
@@ -45,9 +48,7 @@ extern const char* const kIPv6UrlText;           // the IPv6 page is not an http
 // The entries of the security list, in the order of "SMTPSecurity".
 extern const char* const kSmtpSecurityNames[3];  // "None", "STARTTLS", "SSL/TLS"
 
-// Limits of the check interval, in minutes, and of the proxy port.
-constexpr int kMinCheckInterval = 5;
-constexpr int kMaxCheckInterval = 999999;
+// The limit of the proxy port (the check interval's are in engine/UpdateCycle.h).
 constexpr int kMaxProxyPort = 32767;
 // What the texts can hold where they are stored: a store value 254 characters, ProxyServer 255.
 constexpr int kStoreTextCapacity = 254;
@@ -149,10 +150,10 @@ class CEmailPage : public COptionsPage {
 public:
     CEmailPage(CSettings& working, IOptionsServices& services) : COptionsPage(working), Services(services) {}
     const char* Title() const override { return "E-Mail"; }
-    // "Send Test Message": the typed texts, a result box, nothing saved.
-    void OnSendTest();
-    // The webhook's "Test": the typed URL, a result box, nothing saved.
-    void OnTestWebhook();
+    // "Send Test Message": the typed texts, a result box, nothing saved; how it went.
+    CSendResult OnSendTest();
+    // The webhook's "Test": the typed URL, a result box, nothing saved; how it went.
+    CSendResult OnTestWebhook();
     // The port is 1 to 65535, a login has TLS under it, the webhook URL is http(s) or empty.
     bool KillActive() override;
     void Ok() override;

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "engine/IPv6Rows.h"
 #include "engine/IpText.h"
 #include "engine/UrlEscape.h"
@@ -482,10 +482,9 @@ CSetupOutcome RunTestMailCommand(const std::vector<std::string>& assignments, co
             view.SetText(field->Control, value);
         }
     }
-    sheet.Email().OnSendTest();
+    const bool sent = sheet.Email().OnSendTest().Ok();
     CSetupOutcome outcome;
     const std::vector<std::string> texts = view.MessageTexts();
-    const bool sent = !texts.empty() && texts.back().rfind("Test message was sent.", 0) == 0;
     (sent ? outcome.Output : outcome.Errors) = texts;
     outcome.Accepted = sent;
     return outcome;
@@ -505,10 +504,9 @@ CSetupOutcome RunTestWebhookCommand(const std::vector<std::string>& assignments,
     }
     if (view.GetText(kCtlWebhookUrl).find_first_not_of(" \t") == std::string::npos)
         return Refused("no webhook URL: give WebhookURL=http(s)://...");
-    sheet.Email().OnTestWebhook();
+    const bool sent = sheet.Email().OnTestWebhook().Ok();
     CSetupOutcome outcome;
     const std::vector<std::string> texts = view.MessageTexts();
-    const bool sent = !texts.empty() && texts.back().rfind(kWebhookSentText, 0) == 0;
     (sent ? outcome.Output : outcome.Errors) = texts;
     outcome.Accepted = sent;
     return outcome;

@@ -1,5 +1,5 @@
 // ui/ToolCommands.h — CToolCommands: the main window's last-response, export and upgrade
-// commands, carried out on a tools view. Built by the program's entry and handed to CMainWindow.
+// commands, carried out on a tools view. Built by the program's entry and handed to CMainPresenter.
 // UI thread only.
 #pragma once
 #include <string>

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "app/MainWindow.h"  // kWaitForUpdateText
+#include "app/MainPresenter.h"  // kWaitForUpdateText
 #include "engine/IpText.h"   // TextBetween
 #include "engine/PageFetch.h"
 #include "engine/ServerNames.h"
@@ -82,9 +82,10 @@ void RunUpgradeCheck(CEngineState& state, IToolsView& view, const std::string& v
     fetch.TimeoutCapMs = options.TimeoutCapMs;
 
     view.SetWaitCursor(true);
-    std::string reply, errorText;
-    FetchPage(fetch, UpgradeQueryUrl(home, versionString), reply, errorText, kUpgradeTimeoutMs,
-              /*browserAgent=*/true, /*upperCase=*/false);
+    std::string reply;
+    const std::string errorText = FetchPage(fetch, UpgradeQueryUrl(home, versionString), reply, kUpgradeTimeoutMs,
+                                            EUserAgent::kBrowser, EReplyCase::kAsSent)
+                                      .Text;
     // The wait is over once the reply is in: the boxes below get the normal cursor.
     view.SetWaitCursor(false);
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeMainView.h"
-#include "support/MainWindowRig.h"
+#include "support/PresenterRig.h"
 #include "support/ManualClock.h"
 
 namespace {
@@ -53,11 +53,11 @@ protected:
 TEST_F(AccountCommandsTest, EveryAccountCommandRefusesDuringAPassAndTouchesNothing) {
     const struct {
         const char* Name;
-        void (CMainWindow::*Command)();
+        void (CMainPresenter::*Command)();
     } commands[] = {
-        {"Add", &CMainWindow::OnAddAccount},
-        {"Edit", &CMainWindow::OnEditAccount},
-        {"Delete", &CMainWindow::OnDeleteAccount},
+        {"Add", &CMainPresenter::OnAddAccount},
+        {"Edit", &CMainPresenter::OnEditAccount},
+        {"Delete", &CMainPresenter::OnDeleteAccount},
     };
     View.Selected = 0;
     View.YesNoAnswer = true;

@@ -10,7 +10,7 @@
 
 #include "app/AppPassHost.h"
 #include "app/AppServices.h"
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeMainView.h"
 #include "support/ManualClock.h"
 #include "support/MemorySettings.h"
@@ -19,13 +19,36 @@
 
 namespace {
 
+// Each message by its kind and the values of that kind.
 std::vector<std::string> Drain(CWorkerQueue& queue) {
     std::vector<std::string> seen;
-    while (auto message = queue.Take()) {
-        seen.push_back(std::to_string(static_cast<int>(message->Kind)) + " " + std::to_string(message->Row) + " " +
-                       std::to_string(message->Value) + " " + message->Text);
+    while (auto m = queue.Take()) {
+        switch (m->Kind) {
+        case EWorkerMessage::kBeginEnd: seen.push_back("edge " + std::to_string(m->Edge)); break;
+        case EWorkerMessage::kDisplay: seen.push_back("display " + std::to_string(static_cast<int>(m->Refresh))); break;
+        case EWorkerMessage::kAccountStarted:
+            seen.push_back("started " + std::to_string(m->Row) + " " + AccountRequestText(m->Request));
+            break;
+        case EWorkerMessage::kAccountOutcome:
+            seen.push_back("outcome " + std::to_string(m->Row) + " " + OutcomeName(m->Outcome) + " " +
+                           std::to_string(m->Outcome.Address.IPv4));
+            break;
+        case EWorkerMessage::kPassSummary:
+            seen.push_back("summary " + std::to_string(m->Summary.UpToDate) + "/" + std::to_string(m->Summary.Accounts));
+            break;
+        }
     }
     return seen;
+}
+
+CAccountOutcome Updated(int row, int64_t when) {
+    CAccountOutcome outcome;
+    outcome.Kind = EAccountOutcome::kUpdated;
+    outcome.Row = row;
+    outcome.When = when;
+    outcome.StatusCode = kStatusUpToDate;
+    outcome.Address.IPv4 = 0x0A000001;
+    return outcome;
 }
 
 struct CHostFixture {
@@ -39,7 +62,7 @@ struct CHostFixture {
     CCallRecord Record;
     CFakeTray Tray{Record};
     std::vector<std::string> Mails;
-    CAppPassHost Host{State, Log, Queue, Tray, Store,
+    CAppPassHost Host{State, Log, Queue, Store,
                       [this](const StoreValues& settings, const std::string& subject, const std::string& text,
                              const CNoticeFacts& facts) {
                           Mails.push_back(settings.SMTPServer + "|" + settings.Email + "|" + subject + "|" + text +
@@ -52,12 +75,18 @@ struct CHostFixture {
 TEST(AppPassHost, PostsTravelInOrderOnTheQueue) {
     CHostFixture f;
     f.Host.PostBeginEnd(kPassBegun);
-    f.Host.PostUpdateDisplay(1);
-    f.Host.PostRowText(2, "Updating ...");
-    f.Host.PostRowIcon(2, 0);
+    f.Host.PostDisplay(EDisplayRefresh::kFields);
+    f.Host.PostAccountStarted(2, EAccountRequest::kSetOffline);
+    f.Host.PostAccountOutcome(Updated(2, 1700000000));
+    CPassSummary summary;
+    summary.UpToDate = 3;
+    summary.Accounts = 4;
+    f.Host.PostPassSummary(summary);
     f.Host.PostBeginEnd(kPassEnded);
-    const std::vector<std::string> expected = {"0 0 1 ", "1 0 1 ", "2 2 0 Updating ...", "3 2 0 ", "0 0 0 "};
+    const std::vector<std::string> expected = {"edge 1", "display 1", "started 2 Setting offline ...",
+                                               "outcome 2 updated 167772161", "summary 3/4", "edge 0"};
     EXPECT_EQ(expected, Drain(f.Queue));
+    EXPECT_TRUE(f.Record.All().empty()) << "the host itself changes nothing on screen, the tray included";
 }
 
 TEST(AppPassHost, LastUpdateKeepsSecondsBeyondThirtyTwoBits) {
@@ -72,7 +101,7 @@ TEST(AppPassHost, LastUpdateKeepsSecondsBeyondThirtyTwoBits) {
     EXPECT_EQ(1700000000, f.Host.ReadLastUpdate()) << "read as atoi reads";
 }
 
-TEST(AppPassHost, MailTakesTheSettingsOfTheMomentAndTrayGetsTheOutcome) {
+TEST(AppPassHost, MailTakesTheSettingsOfTheMoment) {
     CHostFixture f;
     {
         std::lock_guard<std::mutex> lock(f.State.Mutex);
@@ -82,9 +111,6 @@ TEST(AppPassHost, MailTakesTheSettingsOfTheMomentAndTrayGetsTheOutcome) {
     f.Host.SendNotificationMail("Subject", "Text");
     ASSERT_EQ(1u, f.Mails.size());
     EXPECT_EQ("mail.example|me@example|Subject|Text", f.Mails[0]);
-    f.Host.SetTrayIcon(kTraySomeUpToDate, "Orvex Ulmeta. IP:10.0.0.1");
-    EXPECT_EQ(3, f.Tray.State);
-    EXPECT_EQ("Orvex Ulmeta. IP:10.0.0.1", f.Tray.Tip);
 }
 
 TEST(AppServices, StartAndExitKeepTheAccountsAndLogInTheDataFolder) {
@@ -105,7 +131,7 @@ TEST(AppServices, StartAndExitKeepTheAccountsAndLogInTheDataFolder) {
         CFakeMainView view(record);
         CFakeTray tray(record);
         CFakePassStarter passes(record);
-        CMainWindow window(state, services, view, tray, passes, clock);
+        CMainPresenter window(state, services, view, tray, passes, clock);
         window.Startup();
         ASSERT_TRUE(plat::PathExists(folder + "Ulmeta.dat")) << "a new installation is saved at once";
         {
@@ -181,7 +207,7 @@ TEST(AppServices, StartupLogNamesTheFolderWhoseFileWasLoaded) {
         CFakeMainView view(record);
         CFakeTray tray(record);
         CFakePassStarter passes(record);
-        CMainWindow window(state, services, view, tray, passes, clock);
+        CMainPresenter window(state, services, view, tray, passes, clock);
         window.Startup();
         {
             std::lock_guard<std::mutex> lock(state.Mutex);
@@ -215,28 +241,33 @@ TEST(AppPassHost, PassOnAWorkerThreadReachesTheWindowThroughTheQueue) {
     CThreadPassStarter passes([&f] {
         f.Host.PostBeginEnd(kPassBegun);
         for (int row = 0; row < 3; ++row) {
-            f.Host.PostRowText(row, "Updating ...");
+            f.Host.PostAccountStarted(row, EAccountRequest::kUpdate);
+            const CAccountOutcome outcome = Updated(row, 1700000000);
             {
                 std::lock_guard<std::mutex> lock(f.State.Mutex);
                 f.State.Accounts[row].StatusCode = kStatusUpToDate;
-                f.State.Accounts[row].StatusText = "done";
+                f.State.Accounts[row].StatusText = AccountStatusText(outcome);
                 f.State.Settings.Record.DetectionStatus = "OK.";
             }
-            f.Host.PostRowIcon(row, kStatusUpToDate);
-            f.Host.PostRowText(row, "done");
+            f.Host.PostAccountOutcome(outcome);
             if (f.State.CancelRequested) break;
         }
-        f.Host.WriteLog("3 out of 3 accounts are up to date.");
+        CPassSummary summary;
+        summary.UpToDate = 3;
+        summary.Accounts = 3;
+        summary.LastIP = 0x0A000001;
+        f.Host.PostPassSummary(summary);
+        f.Host.WriteLog(SummaryLogLine(summary));
         f.Host.PostBeginEnd(kPassEnded);
     });
-    CMainWindow window(f.State, services, view, f.Tray, passes, f.Clock);
+    CMainPresenter window(f.State, services, view, f.Tray, passes, f.Clock);
     window.Startup();
     for (int pass = 0; pass < kPasses; ++pass) {
         window.OnUpdateNow();
         ASSERT_FALSE(f.State.Idle);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!f.State.Idle && std::chrono::steady_clock::now() < deadline) {
-            window.UpdateDisplay(1);  // the UI thread reads while the worker writes
+            window.UpdateDisplay(EDisplayRefresh::kFields);  // the UI thread reads while the worker writes
             if (auto message = f.Queue.Take()) window.OnWorkerMessage(*message);
             else std::this_thread::yield();
         }
@@ -245,8 +276,11 @@ TEST(AppPassHost, PassOnAWorkerThreadReachesTheWindowThroughTheQueue) {
     passes.Join();
     ASSERT_EQ(3u, view.Rows.size());
     for (const auto& row : view.Rows) {
-        EXPECT_EQ("done", row.Status);
+        EXPECT_EQ(AccountStatusText(Updated(0, 1700000000)), row.Status);
         EXPECT_EQ(kStatusUpToDate, row.Image);
     }
+    // The tray took the summary on this (the UI) thread.
+    EXPECT_EQ(kTrayAllUpToDate, f.Tray.State);
+    EXPECT_EQ("Orvex Ulmeta. IP:10.0.0.1", f.Tray.Tip);
     EXPECT_EQ("Update Now", view.Caption);
 }

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int64_t kMinute = 60;
+using Lines = std::vector<std::string>;
 
 // One run of the program: its state, stores and a pass context over them.
 struct CRun : CPassRig {
@@ -100,8 +101,8 @@ TEST(HoldRestart, AHoldAndABackOffSurviveARestart) {
     EXPECT_EQ("", backend.Values["ProviderBackOff"]) << "a back-off that ended is not kept";
 }
 
-// The hold is the refusal's status text in the record every version reads: the file holds the
-// same bytes with or without the in-memory flag.
+// The accounts file keeps no hold: it holds the same bytes with or without one, so every version
+// reads it unchanged; reading it decides no hold either.
 TEST(HoldRestart, TheAccountsFileKeepsItsFormat) {
     CAccount held = CPassRig::DynDnsAccount("home", kStatusNotConfirmed);
     held.StatusText = "Dec 12, 2026 09:00 PM: Stopped: the provider refused the user name or password (badauth). "
@@ -118,15 +119,102 @@ TEST(HoldRestart, TheAccountsFileKeepsItsFormat) {
     std::vector<CAccount> accounts;
     ASSERT_TRUE(ReadAccountsBytes(bytes, readRecord, accounts));
     ASSERT_EQ(1u, accounts.size());
-    EXPECT_TRUE(accounts[0].IsHeld());
+    EXPECT_FALSE(accounts[0].Held) << "the settings store keeps holds, not the file";
     EXPECT_EQ(held.StatusText, accounts[0].StatusText);
+}
 
-    // Any other status text reads as not held.
-    plain.StatusText = "Dec 12, 2026 09:00 PM: Failure. Unable to confirm update.";
-    std::vector<CAccount> others;
-    ASSERT_TRUE(ReadAccountsBytes(EncodeAccountsFile(record, {plain}), readRecord, others));
-    ASSERT_EQ(1u, others.size());
-    EXPECT_FALSE(others[0].Held);
+// An Ulmeta.dat of an earlier version kept a hold only as the refusal's status text. Where the
+// store has no holds yet, that text holds the account, once: the save stores the hold as a value,
+// and from then on the value alone decides, whatever the text says.
+TEST(HoldRestart, AnEarlierVersionsFileIsReadAsHeldOnceThenTheValueRules) {
+    CScratchDir dir;
+    const std::string folder = dir.Sub("data", true);
+    const CDataFolders folders{folder, folder};
+    CMemorySettings backend;
+    backend.Values["UseHTTPS"] = "0";
+    CFakeProvider provider;
+    provider.Answer("/nic/update", "HTTP/1.0 200 OK\r\n\r\ngood 10.0.0.9");
+    const char refusal[] = "Dec 12, 2026 09:00 PM: Stopped: the provider refused the user name or password "
+                           "(badauth). Edit the account to try again.";
+    CAccount refused = CPassRig::DynDnsAccount("home", kStatusNotConfirmed);
+    refused.StatusText = refusal;
+    CAccount failed = CPassRig::DynDnsAccount("work", kStatusNotConfirmed);
+    failed.StatusText = "Dec 12, 2026 09:00 PM: Failure. Unable to confirm update.";
+    SettingsRecord record;
+    record.FirstRun = 0;
+    ASSERT_TRUE(WriteBytes(folder + "Ulmeta.dat", EncodeAccountsFile(record, {refused, failed})));
+    const int64_t start = 1700000000;
+
+    {
+        CRun run(backend, folders, start, provider.Port());
+        {
+            std::lock_guard<std::mutex> lock(run.State.Mutex);
+            ASSERT_EQ(2u, run.State.Accounts.size());
+            EXPECT_TRUE(run.State.Accounts[0].IsHeld());
+            EXPECT_FALSE(run.State.Accounts[1].Held);
+        }
+        run.UseProvidedIp(0x0A000009, 0x0A000009);
+        run.Host.SetLastUpdate(start);
+        RunCheckPass(run.Context);
+        Lines updates;
+        for (const std::string& request : provider.Requests()) {
+            const std::string line = CFakeProvider::RequestLine(request);
+            if (CFakeProvider::TargetPath(line) == "/nic/update") updates.push_back(line);
+        }
+        ASSERT_EQ(1u, updates.size()) << "only the account that was not held is sent";
+        EXPECT_NE(std::string::npos, updates[0].find("hostname=work.")) << updates[0];
+        run.Services.SaveSettings();
+    }
+    EXPECT_EQ(HoldKey(refused), backend.Values["AccountHolds"]);
+
+    // The store now says the hold ended (as a later version's store would): the same refusal
+    // text in the file holds nothing any more.
+    backend.Values["AccountHolds"] = "";
+    {
+        CRun run(backend, folders, start + 10 * kMinute, provider.Port());
+        std::lock_guard<std::mutex> lock(run.State.Mutex);
+        ASSERT_EQ(2u, run.State.Accounts.size());
+        EXPECT_EQ(refusal, run.State.Accounts[0].StatusText);
+        EXPECT_FALSE(run.State.Accounts[0].Held);
+    }
+}
+
+TEST(HoldRestart, HoldValueNamesEachHeldAccountOnceAndOnlyWhileThereIsOne) {
+    CAccount a = CPassRig::DynDnsAccount("a", kStatusNotConfirmed);
+    CAccount b = CPassRig::DynDnsAccount("b", kStatusNotConfirmed);
+    CAccount otherRow = a;
+    otherRow.ServiceId = 11;
+    EXPECT_NE(HoldKey(a), HoldKey(b));
+    EXPECT_NE(HoldKey(a), HoldKey(otherRow));
+    EXPECT_EQ(8u, HoldKey(a).size());
+
+    CMemorySettings backend;
+    CSettingsStore store(backend);
+    store.WriteHolds({a, b});
+    EXPECT_EQ(0u, backend.Values.count("AccountHolds")) << "no value for an installation that never held one";
+    EXPECT_FALSE(store.ReadHolds().has_value());
+    a.Held = true;
+    otherRow.Held = true;
+    store.WriteHolds({a, b, a, otherRow});
+    EXPECT_EQ(HoldKey(a) + "," + HoldKey(otherRow), backend.Values["AccountHolds"]);
+    a.Held = false;
+    otherRow.Held = false;
+    store.WriteHolds({a, b, otherRow});
+    EXPECT_EQ("", backend.Values["AccountHolds"]);
+    ASSERT_TRUE(store.ReadHolds().has_value()) << "an empty value still says holds are kept as values";
+    EXPECT_TRUE(store.ReadHolds()->empty());
+
+    // More held accounts than the value has room for: whole keys only, as many as fit.
+    std::vector<CAccount> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(CPassRig::DynDnsAccount("h" + std::to_string(i), kStatusNotConfirmed));
+        many.back().Held = true;
+    }
+    store.WriteHolds(many);
+    const std::optional<std::set<std::string>> kept = store.ReadHolds();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(28u, kept->size());
+    for (size_t i = 0; i < 28; ++i) EXPECT_EQ(1u, kept->count(HoldKey(many[i]))) << i;
 }
 
 TEST(HoldRestart, BackOffValueReadsWhatItCanAndWritesOnlyRunningOnes) {

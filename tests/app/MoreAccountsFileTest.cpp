@@ -106,7 +106,7 @@ TEST(MoreAccountsText, EveryTextAndSecretComesBackWhole) {
     ASSERT_EQ(1u, more.Accounts.size());
     EXPECT_EQ(1u, more.Accounts[0].After);
     ExpectSameStored(a, more.Accounts[0].Account);
-    EXPECT_TRUE(more.Accounts[0].Account.Held) << "a refusal's text keeps the hold, as in Ulmeta.dat";
+    EXPECT_FALSE(more.Accounts[0].Account.Held) << "the settings store keeps holds, not the file";
 
     // The same text with Windows line ends reads the same.
     std::string crlf;

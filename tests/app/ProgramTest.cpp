@@ -34,7 +34,7 @@ std::vector<CWorkerMessage> TakeUntilPassEnds(CWorkerQueue& queue) {
     while (std::chrono::steady_clock::now() < deadline) {
         while (std::unique_ptr<CWorkerMessage> message = queue.Take()) {
             taken.push_back(*message);
-            if (message->Kind == EWorkerMessage::kBeginEnd && message->Value == 0) return taken;
+            if (message->Kind == EWorkerMessage::kBeginEnd && message->Edge == kPassEnded) return taken;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -48,7 +48,7 @@ TEST(Program, TheContextCarriesTheProductVersionBeforeAnyPass) {
     EXPECT_FALSE(version.empty());
     EXPECT_EQ(version, program.Context.VersionString);
     program.Start(CCommandLine());
-    EXPECT_EQ(version, program.Window.VersionString());
+    EXPECT_EQ(version, program.Presenter.VersionString());
     EXPECT_EQ(version, program.Context.VersionString);
 #ifndef _WIN32
     // The native program's version is the one the build names.
@@ -60,18 +60,22 @@ TEST(Program, TheWindowsPassesRunOnTheContextAndPostThroughTheRoad) {
     CProgramRig rig;
     CProgram program(rig.Base, rig.View, rig.Tray, rig.Queue, nullptr);
     program.Start(CCommandLine());
-    ASSERT_TRUE(program.Window.IsIdle());
+    ASSERT_TRUE(program.Presenter.IsIdle());
     // An offline pass with no accounts: nothing leaves the machine.
-    program.Window.OnSetOffline();
+    program.Presenter.OnSetOffline();
     const std::vector<CWorkerMessage> messages = TakeUntilPassEnds(rig.Queue);
     program.Passes.Join();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(EWorkerMessage::kBeginEnd, messages.front().Kind);
-    EXPECT_EQ(1, messages.front().Value);
+    EXPECT_EQ(kPassBegun, messages.front().Edge);
     EXPECT_EQ(EWorkerMessage::kBeginEnd, messages.back().Kind);
-    EXPECT_EQ(0, messages.back().Value);
-    for (const CWorkerMessage& message : messages) program.Window.OnWorkerMessage(message);
-    EXPECT_TRUE(program.Window.IsIdle());
+    EXPECT_EQ(kPassEnded, messages.back().Edge);
+    EXPECT_EQ(0, rig.Tray.State) << "the worker left the tray alone";
+    for (const CWorkerMessage& message : messages) program.Presenter.OnWorkerMessage(message);
+    EXPECT_TRUE(program.Presenter.IsIdle());
+    // The summary reached the tray through the road: no account is up to date.
+    EXPECT_EQ(kTrayNoneUpToDate, rig.Tray.State);
+    EXPECT_EQ("Orvex Ulmeta. IP:0.0.0.0", rig.Tray.Tip);
 }
 
 }  // namespace

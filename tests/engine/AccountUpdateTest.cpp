@@ -134,7 +134,7 @@ struct COutcomeCase {
     const char* StatusAfterStamp;
     int StatusCode;
     int UpCount;
-    EUpdateOutcome Outcome;
+    EAccountOutcome Outcome;
 };
 
 TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
@@ -142,17 +142,16 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
     const std::string confirmLine = "myhost.dyndns.org:  Failure. Unable to confirm update.";
     const std::string fetchLine = "myhost.dyndns.org:  Failure. Unable to read web page. (" + fetchError + ").";
     const COutcomeCase cases[] = {
-        {"confirmed", false, COutcomeCase::Confirmed, " Success. ", 0, 1, EUpdateOutcome::kConfirmed},
-        {"confirmed offline", true, COutcomeCase::Confirmed, " Set offline. ", 1, 1, EUpdateOutcome::kSetOffline},
-        {"no marker", false, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EUpdateOutcome::kFailed},
-        {"no marker offline", true, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EUpdateOutcome::kFailed},
-        {"fetch fails", false, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EUpdateOutcome::kFailed},
-        {"fetch fails offline", true, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EUpdateOutcome::kFailed},
+        {"confirmed", false, COutcomeCase::Confirmed, " Success. ", 0, 1, EAccountOutcome::kUpdated},
+        {"confirmed offline", true, COutcomeCase::Confirmed, " Set offline. ", 1, 1, EAccountOutcome::kSetOffline},
+        {"no marker", false, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EAccountOutcome::kUnconfirmed},
+        {"no marker offline", true, COutcomeCase::NoMarker, " Failure. Unable to confirm update.", 1, 0, EAccountOutcome::kUnconfirmed},
+        {"fetch fails", false, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EAccountOutcome::kFetchFailed},
+        {"fetch fails offline", true, COutcomeCase::FetchFails, " Failure. Unable to read web page.", 1, 0, EAccountOutcome::kFetchFailed},
     };
     for (const COutcomeCase& c : cases) {
         CAccount start = MakeAccount(3);
         start.LastResponse = "an older reply";
-        start.LastOutcome = c.Outcome == EUpdateOutcome::kConfirmed ? EUpdateOutcome::kFailed : EUpdateOutcome::kConfirmed;
         CUpdateFixture f(start, c.Offline);
         f.Provider.AnswerOthers(c.Kind == COutcomeCase::Confirmed ? "HTTP/1.0 200 OK\r\n\r\ngood 10.1.2.3"
                                                                   : "HTTP/1.0 200 OK\r\n\r\nnot today");
@@ -162,13 +161,19 @@ TEST(AccountUpdate, OutcomesInNormalAndOfflineMode) {
         }
         CPassTotals totals;
         totals.ErrorDigest = "earlier line\n";
-        UpdateAccount(f.Context, 0, totals);
+        const std::optional<CAccountOutcome> outcome = UpdateAccount(f.Context, 0, totals);
+        ASSERT_TRUE(outcome) << c.Name;
 
         const std::string status = kKnownStamp + std::string(c.StatusAfterStamp);
         const CAccount account = f.Account();
         EXPECT_EQ(status, account.StatusText) << c.Name;
         EXPECT_EQ(c.StatusCode, account.StatusCode) << c.Name;
-        EXPECT_EQ(c.Outcome, account.LastOutcome) << c.Name;
+        EXPECT_EQ(c.Outcome, outcome->Kind) << c.Name;
+        EXPECT_EQ(c.StatusCode, outcome->StatusCode) << c.Name;
+        EXPECT_EQ(c.Offline ? 0x01010101u : 0x0A010203u, outcome->Address.IPv4) << c.Name;
+        EXPECT_EQ("myhost.dyndns.org", outcome->Host) << c.Name;
+        ASSERT_EQ(1u, f.Host.Outcomes().size()) << c.Name;
+        EXPECT_EQ(c.Outcome, f.Host.Outcomes()[0].Kind) << c.Name << ": the posted value is the returned one";
         EXPECT_EQ(c.UpCount, totals.UpCount) << c.Name;
         EXPECT_EQ(KnownLocalTime(), totals.LastStamp) << c.Name;
 
@@ -220,8 +225,8 @@ TEST(AccountUpdate, ARowThatIsGoneIsLeftAlone) {
 class CVanishingHost : public CFakePassHost {
 public:
     CEngineState* State = nullptr;
-    void PostRowText(int row, const std::string& text) override {
-        CFakePassHost::PostRowText(row, text);
+    void PostAccountStarted(int row, EAccountRequest request) override {
+        CFakePassHost::PostAccountStarted(row, request);
         std::lock_guard<std::mutex> lock(State->Mutex);
         State->Accounts.clear();
     }
@@ -446,10 +451,11 @@ TEST(AccountUpdate, AUrlLeadingToAnotherHostIsNotSent) {
         f.Provider.AnswerOthers("HTTP/1.0 200 OK\r\n\r\nstatus:ok");
         CPassTotals totals;
         totals.ErrorDigest = "earlier line\n";
-        const EUpdateOutcome outcome = UpdateAccount(f.Context, 0, totals);
+        const std::optional<CAccountOutcome> outcome = UpdateAccount(f.Context, 0, totals);
+        ASSERT_TRUE(outcome);
         const CAccount account = f.Account();
         if (c.Sent) {
-            EXPECT_EQ(EUpdateOutcome::kConfirmed, outcome) << account.StatusText;
+            EXPECT_EQ(EAccountOutcome::kUpdated, outcome->Kind) << account.StatusText;
             EXPECT_EQ(1u, f.Provider.RequestCount());
             continue;
         }
@@ -459,7 +465,8 @@ TEST(AccountUpdate, AUrlLeadingToAnotherHostIsNotSent) {
         const std::string reason = "Not sent: the update would go to a host other than " + row.UpdateHost + ".";
         EXPECT_EQ(kKnownStamp + std::string(" Failure. ") + reason, account.StatusText);
         EXPECT_EQ(kStatusNotConfirmed, account.StatusCode);
-        EXPECT_EQ(EUpdateOutcome::kFailed, outcome);
+        EXPECT_EQ(EAccountOutcome::kNotSent, outcome->Kind);
+        EXPECT_EQ(row.UpdateHost, outcome->UpdateHost);
         EXPECT_EQ("", account.LastResponse);
         const std::string line = account.HostName + row.SuffixAt(0, true) + ":  Failure. " + reason;
         EXPECT_EQ(std::vector<std::string>{line}, f.Host.LogLines());

@@ -25,9 +25,9 @@ std::string Unreachable() { return "http://127.0.0.1:" + std::to_string(UnusedLo
 // The error text a fetch of url gives under the rig's settings (what the log lines quote).
 std::string FetchError(CPassRig& rig, const std::string& url) {
     std::string reply;
-    std::string error;
-    EXPECT_NE(kFetchOk, FetchPage(rig.Context.FetchSettings(), url, reply, error, 15000, true, true));
-    return error;
+    const CFetchResult result = FetchPage(rig.Context.FetchSettings(), url, reply, 15000, EUserAgent::kBrowser);
+    EXPECT_FALSE(result.Ok());
+    return result.Text;
 }
 
 class ExternalDetection : public ::testing::Test {

@@ -73,17 +73,18 @@ TEST(HoldSequence, BadAuthOnceThenSilenceUntilTheAccountIsEdited) {
     EXPECT_EQ(1u, rig.Sent(kDynDnsPath));
     Lines expected = {"BeginEnd: 1", "WriteLog: Using provided IP 10.0.0.9", "ReadLastUpdate", "UpdateDisplay: 1",
                       "RowText 0: Updating ...", "WriteLog: home.dyndns.org:  Failure. Unable to confirm update.",
-                      "RowIcon 0: 1",
+                      "Outcome 0: refused", "RowIcon 0: 1",
                       "RowText 0: " + rig.Stamp() +
                           " Stopped: the provider refused the user name or password (badauth). Edit the account to "
                           "try again.",
-                      "Mail: Error(s) while updating services.", "TrayIcon 2: Orvex Ulmeta. IP:10.0.0.9",
+                      "Mail: Error(s) while updating services.", "Summary: 0 of 1, IP 10.0.0.9",
                       "WriteLog: 0 out of 1 accounts are up to date.", "BeginEnd: 0"};
     EXPECT_EQ(expected, rig.Host.Trace());
     CAccount account = rig.Account(0);
     EXPECT_TRUE(account.IsHeld());
     EXPECT_EQ(kStatusNotConfirmed, account.StatusCode);
-    EXPECT_EQ(EUpdateOutcome::kRefused, account.LastOutcome);
+    ASSERT_EQ(1u, rig.Host.Outcomes().size());
+    EXPECT_EQ(EReplyReason::kBadAuth, rig.Host.Outcomes()[0].Verdict.Reason);
 
     // Passes 2 to 5: no request, no mail, the leaving-out logged once, the account still not up to date.
     for (int pass = 2; pass <= 5; ++pass) {
@@ -93,8 +94,16 @@ TEST(HoldSequence, BadAuthOnceThenSilenceUntilTheAccountIsEdited) {
     }
     EXPECT_EQ(1u, rig.CountLog(kHeldNotice));
     EXPECT_EQ(1u, rig.Host.Trace(Kind::Mail).size());
-    EXPECT_EQ(5u, rig.Host.Trace(Kind::TrayIcon).size());
-    EXPECT_EQ("TrayIcon 2: Orvex Ulmeta. IP:10.0.0.9", rig.Host.Trace(Kind::TrayIcon).back());
+    EXPECT_EQ(5u, rig.Host.Trace(Kind::Summary).size());
+    EXPECT_EQ("Summary: 0 of 1, IP 10.0.0.9", rig.Host.Trace(Kind::Summary).back());
+    // Each later pass reports the account as left out for its hold, the first of them saying so.
+    const std::vector<CAccountOutcome> outcomes = rig.Host.Outcomes();
+    ASSERT_EQ(5u, outcomes.size());
+    for (size_t pass = 1; pass < outcomes.size(); ++pass) {
+        EXPECT_EQ(EAccountOutcome::kSkipped, outcomes[pass].Kind) << pass;
+        EXPECT_EQ(ESkipReason::kHeld, outcomes[pass].Skip) << pass;
+        EXPECT_EQ(pass == 1, outcomes[pass].FirstNotice) << pass;
+    }
 
     // The user edits the account: the next automatic check sends it again.
     {
@@ -167,9 +176,10 @@ TEST(HoldSequence, UpdateNowTriesAHeldAccountOnce) {
     EXPECT_EQ(2u, rig.CountLog(kHeldNotice));
 }
 
-// Any other failure after a hold (here the provider's HTTP status says nothing) ends the hold:
-// the account is held exactly while its status text is a refusal's.
-TEST(HoldSequence, HeldExactlyWhileTheStatusTextIsARefusal) {
+// Any other failure after a hold (here the provider's HTTP status says nothing) ends the hold. The
+// status text stays the one an earlier version reads as a hold exactly while there is one, so that
+// a file opened by that version holds the same accounts.
+TEST(HoldSequence, HeldExactlyAfterARefusal) {
     const struct {
         const char* Reply;
         bool Held;
@@ -190,7 +200,9 @@ TEST(HoldSequence, HeldExactlyWhileTheStatusTextIsARefusal) {
         RunCheckPass(rig.Context);
         const CAccount after = rig.Account(0);
         EXPECT_EQ(c.Held, after.Held) << c.Reply;
-        EXPECT_EQ(c.Held, IsRefusedStatusText(after.StatusText)) << c.Reply << " -> " << after.StatusText;
+        ASSERT_EQ(1u, rig.Host.Outcomes().size());
+        EXPECT_EQ(c.Held, rig.Host.Outcomes()[0].Kind == EAccountOutcome::kRefused) << c.Reply;
+        EXPECT_EQ(c.Held, HeldByEarlierVersion(after.StatusText)) << c.Reply << " -> " << after.StatusText;
     }
 }
 
@@ -214,7 +226,9 @@ TEST(BackOffSequence, TroubleThenSilenceForThirtyMinutesThenARequest) {
     EXPECT_EQ(1u, rig.Sent(kKestrelPath));
     EXPECT_EQ(rig.Stamp() + " Failure. The provider asked clients to wait (911). Automatic updates resume in 30 minutes.",
               rig.Account(0).StatusText);
-    EXPECT_EQ(EUpdateOutcome::kProviderTrouble, rig.Account(0).LastOutcome);
+    ASSERT_FALSE(rig.Host.Outcomes().empty());
+    EXPECT_EQ(EAccountOutcome::kProviderTrouble, rig.Host.Outcomes()[0].Kind);
+    EXPECT_EQ(30 * kMinute, rig.Host.Outcomes()[0].Verdict.WaitSeconds);
     EXPECT_FALSE(rig.Account(0).Held);
     EXPECT_EQ(kStatusUpToDate, rig.Account(2).StatusCode);
     EXPECT_EQ("1 out of 3 accounts are up to date.", rig.Host.LogLines().back());

@@ -170,10 +170,9 @@ TEST_F(HttpsUpdate, HttpsPagesAreFetchedWithTheirCredentialsInsideTls) {
         CFetchSettings settings;
         settings.Sockets = &sockets;
         std::string reply;
-        std::string errorText = "untouched";
-        ASSERT_EQ(kFetchOk, FetchPage(settings, c.Url, reply, errorText, kPatientTimeoutMs, true, true)) << errorText;
+        const CFetchResult result = FetchPage(settings, c.Url, reply, kPatientTimeoutMs, EUserAgent::kBrowser);
+        ASSERT_TRUE(result.Ok()) << result.Text;
         EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nCURRENT IP ADDRESS: 10.9.8.7", reply) << c.Url;
-        EXPECT_EQ("untouched", errorText);
         const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
         ASSERT_EQ(1u, seen.size()) << c.Url;
         EXPECT_EQ(c.RequestLine, CFakeProvider::RequestLine(seen[0].App)) << c.Url;

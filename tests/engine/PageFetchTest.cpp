@@ -16,16 +16,18 @@ namespace {
 
 constexpr uint32_t kPatientTimeoutMs = 10000;
 
-TEST(PageFetch, SuccessUpperCasesAndLeavesTheErrorTextAlone) {
+TEST(PageFetch, SuccessInTheAskedCaseWithTheAskedUserAgent) {
     CLoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1", "HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1"});
     CFetchSettings settings;
     std::string reply = "stale";
-    std::string errorText = "untouched";
-    EXPECT_EQ(kFetchOk, FetchPage(settings, server.Url("/a"), reply, errorText, kPatientTimeoutMs, false, true));
+    const CFetchResult first = FetchPage(settings, server.Url("/a"), reply, kPatientTimeoutMs);
+    EXPECT_TRUE(first.Ok());
+    EXPECT_EQ(EFetchFailure::kNone, first.Kind);
+    EXPECT_EQ("", first.Text);
     EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nGOOD 10.0.0.1", reply);
-    EXPECT_EQ("untouched", errorText);
 
-    EXPECT_EQ(kFetchOk, FetchPage(settings, server.Url("/b"), reply, errorText, kPatientTimeoutMs, true, false));
+    EXPECT_TRUE(
+        FetchPage(settings, server.Url("/b"), reply, kPatientTimeoutMs, EUserAgent::kBrowser, EReplyCase::kAsSent).Ok());
     EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nGood 10.0.0.1", reply);
     ASSERT_TRUE(server.WaitForServed(2, kPatientTimeoutMs));
     const std::vector<std::string> requests = server.Requests();
@@ -41,11 +43,11 @@ TEST(PageFetch, FailureEmptiesTheReplyAndGivesTheClientsText) {
     const uint16_t port = UnusedLoopbackPort();
     CFetchSettings settings;
     std::string reply = "stale";
-    std::string errorText;
-    EXPECT_EQ(kFetchFailed, FetchPage(settings, "http://127.0.0.1:" + std::to_string(port) + "/", reply, errorText,
-                                      kPatientTimeoutMs, false, true));
+    const CFetchResult result =
+        FetchPage(settings, "http://127.0.0.1:" + std::to_string(port) + "/", reply, kPatientTimeoutMs);
+    EXPECT_EQ(EFetchFailure::kOther, result.Kind);
     EXPECT_EQ("", reply);
-    EXPECT_EQ(0u, errorText.find("Unable to connect. (")) << errorText;
+    EXPECT_EQ(0u, result.Text.find("Unable to connect. (")) << result.Text;
 }
 
 TEST(PageFetch, CredentialsLeaveTheUrlForTheAuthorizationLine) {
@@ -54,7 +56,7 @@ TEST(PageFetch, CredentialsLeaveTheUrlForTheAuthorizationLine) {
     CFetchSettings settings;
     std::string reply;
     const std::string url = "http://us%40er:p%3Aw@127.0.0.1:" + std::to_string(provider.Port()) + "/nic/update?x=1";
-    ASSERT_EQ(kFetchOk, FetchPage(settings, url, reply, kPatientTimeoutMs)) << reply;
+    ASSERT_TRUE(FetchPage(settings, url, reply, kPatientTimeoutMs).Ok()) << reply;
     EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nOK", reply);
     const std::vector<std::string> requests = provider.Requests();
     ASSERT_EQ(1u, requests.size());
@@ -88,7 +90,7 @@ TEST(PageFetch, RequestHostIsWhereTheFetchGoes) {
         CFetchSettings settings;
         settings.Sockets = &sockets;
         std::string reply;
-        ASSERT_EQ(kFetchOk, FetchPage(settings, c.Url, reply, kPatientTimeoutMs));
+        ASSERT_TRUE(FetchPage(settings, c.Url, reply, kPatientTimeoutMs).Ok());
         ASSERT_EQ(1u, sockets.Lookups().size());
         EXPECT_EQ(c.Host, sockets.Lookups()[0]);
         const std::vector<std::string> requests = provider.Requests();
@@ -107,9 +109,9 @@ TEST(PageFetch, ProxySettingsSendTheRequestThroughTheProxy) {
     settings.ProxyServer = "127.0.0.1";
     settings.ProxyPort = proxy.Port();
     std::string reply;
-    std::string errorText;
     const std::string url = "http://127.0.0.1:" + std::to_string(provider.Port()) + "/page";
-    ASSERT_EQ(kFetchOk, FetchPage(settings, url, reply, errorText, kPatientTimeoutMs, false, true)) << errorText;
+    const CFetchResult result = FetchPage(settings, url, reply, kPatientTimeoutMs);
+    ASSERT_TRUE(result.Ok()) << result.Text;
     EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nVIA PROXY", reply);
     const std::vector<std::string> got = proxy.Received();
     ASSERT_EQ(1u, got.size());
@@ -123,15 +125,9 @@ TEST(PageFetch, TimeoutCapShortensEveryTimeOut) {
     CFetchSettings settings;
     settings.TimeoutCapMs = 200;
     std::string reply;
-    std::string errorText;
-    EXPECT_EQ(kFetchFailed, FetchPage(settings, server.Url("/"), reply, errorText, 30000, false, true));
-    EXPECT_EQ(0u, errorText.find("Unable to recieve. (")) << errorText;
-}
-
-TEST(PageFetch, ErrorTexts) {
-    EXPECT_EQ("No error", FetchErrorText(kFetchOk));
-    EXPECT_EQ("Unable to read web page.", FetchErrorText(kFetchFailed));
-    EXPECT_EQ("Unable to read web page.", FetchErrorText(1));
+    const CFetchResult result = FetchPage(settings, server.Url("/"), reply, 30000);
+    EXPECT_EQ(EFetchFailure::kOther, result.Kind);
+    EXPECT_EQ(0u, result.Text.find("Unable to recieve. (")) << result.Text;
 }
 
 }  // namespace

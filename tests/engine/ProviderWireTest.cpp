@@ -40,7 +40,8 @@ CAccount RowAccount(int serviceId) {
 // One update of one account over TLS.
 struct CWireRun : CPassParts {
     CPassTotals Totals;
-    EUpdateOutcome Outcome = EUpdateOutcome::kNone;
+    EAccountOutcome Outcome = EAccountOutcome::kNoChange;
+    CAccountOutcome Value;  // the whole outcome the update returned
 
     CWireRun(const CAccount& account, bool useHttps, uint16_t tlsPort) {
         Clock.Set(KnownLocalTime());
@@ -51,7 +52,11 @@ struct CWireRun : CPassParts {
         Sockets.Route(ServiceForAccount(State.ServiceTable, account).UpdateHost, tlsPort);
         Sockets.Route("secure.test", tlsPort);  // a Custom template's own host
         Context.TimeoutCapMs = kPatientTimeoutMs;
-        Outcome = UpdateAccount(Context, 0, Totals);
+        const std::optional<CAccountOutcome> outcome = UpdateAccount(Context, 0, Totals);
+        if (outcome) {
+            Value = *outcome;
+            Outcome = outcome->Kind;
+        }
     }
     CAccount Account() {
         std::lock_guard<std::mutex> lock(State.Mutex);
@@ -103,7 +108,7 @@ TEST_F(ProviderWire, EachRowsRequestAsTheServiceDocumentsIt) {
             const CAccount account = run.Account();
             EXPECT_EQ(kStatusUpToDate, account.StatusCode) << label << ": " << account.StatusText;
             EXPECT_EQ(std::string(kKnownStamp) + " Success. ", account.StatusText) << label;
-            EXPECT_EQ(EUpdateOutcome::kConfirmed, run.Outcome) << label;
+            EXPECT_EQ(EAccountOutcome::kUpdated, run.Outcome) << label;
             EXPECT_EQ(1, run.Totals.UpCount) << label;
             EXPECT_TRUE(run.Host.LogLines().empty()) << label;
         }
@@ -114,39 +119,39 @@ TEST_F(ProviderWire, EachDocumentedFailureHoldsOrBacksOffAsItShould) {
     const struct {
         int Id;
         const char* Reply;
-        EUpdateOutcome Outcome;
+        EAccountOutcome Outcome;
         const char* StatusText;  // after the time stamp
         int64_t Wait;            // TroubleWait
     } cases[] = {
-        {12, "HTTP/1.0 200 OK\r\n\r\nKO", EUpdateOutcome::kRefused,
+        {12, "HTTP/1.0 200 OK\r\n\r\nKO", EAccountOutcome::kRefused,
          " Stopped: the provider refused the token or the domain name (KO). Edit the account to try again.", 0},
-        {14, "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\n\r\nbadauth", EUpdateOutcome::kRefused,
+        {14, "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\n\r\nbadauth", EAccountOutcome::kRefused,
          " Stopped: the provider refused the user name or password (badauth). Edit the account to try again.", 0},
-        {14, "HTTP/1.1 404 Not Found\r\n\r\nnohost", EUpdateOutcome::kRefused,
+        {14, "HTTP/1.1 404 Not Found\r\n\r\nnohost", EAccountOutcome::kRefused,
          " Stopped: the provider does not know this host name (nohost). Edit the account to try again.", 0},
-        {14, "HTTP/1.1 400 Bad Request\r\n\r\nmore than one domain", EUpdateOutcome::kRefused,
+        {14, "HTTP/1.1 400 Bad Request\r\n\r\nmore than one domain", EAccountOutcome::kRefused,
          " Stopped: the provider refused the request (HTTP 400). Edit the account to try again.", 0},
-        {14, "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 113\r\n\r\nRequest was throttled.", EUpdateOutcome::kProviderTrouble,
+        {14, "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 113\r\n\r\nRequest was throttled.", EAccountOutcome::kProviderTrouble,
          " Failure. The provider asked clients to wait (HTTP 429). Automatic updates resume in 2 minutes.", 113},
-        {15, "HTTP/1.1 401 Unauthorized\r\n\r\ninvalid authentication token", EUpdateOutcome::kRefused,
+        {15, "HTTP/1.1 401 Unauthorized\r\n\r\ninvalid authentication token", EAccountOutcome::kRefused,
          " Stopped: the provider refused the user name or password (HTTP 401). Edit the account to try again.", 0},
-        {15, "HTTP/1.1 500 Internal Server Error\r\n\r\n", EUpdateOutcome::kProviderTrouble,
+        {15, "HTTP/1.1 500 Internal Server Error\r\n\r\n", EAccountOutcome::kProviderTrouble,
          " Failure. The provider asked clients to wait (HTTP 500). Automatic updates resume in 30 minutes.", 1800},
-        {16, "HTTP/1.0 200 OK\r\n\r\nbadauth", EUpdateOutcome::kRefused,
+        {16, "HTTP/1.0 200 OK\r\n\r\nbadauth", EAccountOutcome::kRefused,
          " Stopped: the provider refused the user name or password (badauth). Edit the account to try again.", 0},
-        {16, "HTTP/1.0 429 Too Many Requests\r\n\r\n", EUpdateOutcome::kProviderTrouble,
+        {16, "HTTP/1.0 429 Too Many Requests\r\n\r\n", EAccountOutcome::kProviderTrouble,
          " Failure. The provider asked clients to wait (HTTP 429). Automatic updates resume in 30 minutes.", 1800},
-        {17, "HTTP/1.0 200 OK\r\n\r\nnohost", EUpdateOutcome::kRefused,
+        {17, "HTTP/1.0 200 OK\r\n\r\nnohost", EAccountOutcome::kRefused,
          " Stopped: the provider does not know this host name (nohost). Edit the account to try again.", 0},
-        {17, "HTTP/1.0 200 OK\r\n\r\n911", EUpdateOutcome::kProviderTrouble,
+        {17, "HTTP/1.0 200 OK\r\n\r\n911", EAccountOutcome::kProviderTrouble,
          " Failure. The provider asked clients to wait (911). Automatic updates resume in 30 minutes.", 1800},
-        {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Invalid update URL (2)", EUpdateOutcome::kRefused,
+        {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Invalid update URL (2)", EAccountOutcome::kRefused,
          " Stopped: the provider does not know this update token (Invalid update URL). Edit the account to try again.", 0},
-        {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Address 10.1.2.3 has not changed.", EUpdateOutcome::kConfirmed, " Success. ", 0},
+        {18, "HTTP/1.0 200 OK\r\n\r\nERROR: Address 10.1.2.3 has not changed.", EAccountOutcome::kUpdated, " Success. ", 0},
         {19, "HTTP/1.0 200 OK\r\n\r\n<interface-response><ErrCount>1</ErrCount><errors><Err1>Passwords do not match</Err1></errors></interface-response>",
-         EUpdateOutcome::kRefused,
+         EAccountOutcome::kRefused,
          " Stopped: the provider reported 1 error and updated nothing (ErrCount). Edit the account to try again.", 0},
-        {19, "HTTP/1.0 200 OK\r\n\r\n<html>down for maintenance</html>", EUpdateOutcome::kFailed,
+        {19, "HTTP/1.0 200 OK\r\n\r\n<html>down for maintenance</html>", EAccountOutcome::kUnconfirmed,
          " Failure. Unable to confirm update.", 0},
     };
     for (const auto& c : cases) {
@@ -157,11 +162,11 @@ TEST_F(ProviderWire, EachDocumentedFailureHoldsOrBacksOffAsItShould) {
         const CAccount account = run.Account();
         EXPECT_EQ(c.Outcome, run.Outcome) << label;
         EXPECT_EQ(std::string(kKnownStamp) + c.StatusText, account.StatusText) << label;
-        EXPECT_EQ(c.Outcome == EUpdateOutcome::kRefused, account.IsHeld()) << label;
-        EXPECT_EQ(c.Wait, run.Totals.TroubleWait) << label;
-        EXPECT_EQ(c.Outcome == EUpdateOutcome::kConfirmed ? kStatusUpToDate : kStatusNotConfirmed, account.StatusCode)
+        EXPECT_EQ(c.Outcome == EAccountOutcome::kRefused, account.IsHeld()) << label;
+        EXPECT_EQ(c.Wait, c.Outcome == EAccountOutcome::kProviderTrouble ? run.Value.Verdict.WaitSeconds : 0) << label;
+        EXPECT_EQ(c.Outcome == EAccountOutcome::kUpdated ? kStatusUpToDate : kStatusNotConfirmed, account.StatusCode)
             << label;
-        if (c.Outcome != EUpdateOutcome::kConfirmed) {
+        if (c.Outcome != EAccountOutcome::kUpdated) {
             // The log names the full host name, as for the eleven.
             ASSERT_EQ(1u, run.Host.LogLines().size()) << label;
             EXPECT_EQ(FullHostName(run.State.ServiceTable, account) + ":  Failure. Unable to confirm update.",
@@ -177,7 +182,10 @@ TEST_F(ProviderWire, AServerThatFailsTheCertificateCheckGetsNoToken) {
         ASSERT_EQ(1u, seen.size()) << mode;
         EXPECT_EQ("", seen[0].App) << mode;
         EXPECT_EQ(std::string::npos, seen[0].Raw.find("t0k")) << mode;
-        EXPECT_EQ(EUpdateOutcome::kFailed, run.Outcome) << mode;
+        EXPECT_EQ(EAccountOutcome::kFetchFailed, run.Outcome) << mode;
+        // The certificate's fault travels as a value to the row.
+        EXPECT_NE(EFetchFailure::kOther, run.Value.Failure) << mode;
+        EXPECT_NE("", std::string(SecureFailureText(run.Value.Failure))) << mode;
     }
 }
 
@@ -215,18 +223,18 @@ TEST_F(ProviderWire, CustomRowSendsTheUsersTemplateToItsOwnHost) {
     const struct {
         const char* User;
         const char* Reply;
-        EUpdateOutcome Outcome;
+        EAccountOutcome Outcome;
         const char* RequestLine;
         const char* Authorization;
     } cases[] = {
-        {"bob", "HTTP/1.0 200 OK\r\n\r\nall FINE here", EUpdateOutcome::kConfirmed,
+        {"bob", "HTTP/1.0 200 OK\r\n\r\nall FINE here", EAccountOutcome::kUpdated,
          "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
-        {"bob", "HTTP/1.0 200 OK\r\n\r\nnope", EUpdateOutcome::kFailed,
+        {"bob", "HTTP/1.0 200 OK\r\n\r\nnope", EAccountOutcome::kUnconfirmed,
          "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
-        {"bob", "HTTP/1.0 401 Unauthorized\r\n\r\n", EUpdateOutcome::kRefused,
+        {"bob", "HTTP/1.0 401 Unauthorized\r\n\r\n", EAccountOutcome::kRefused,
          "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic Ym9iOnQway1lbg=="},
         // A user name that tries to end the user part early still sends to the template's host.
-        {"x@evil.test", "HTTP/1.0 200 OK\r\n\r\ndone", EUpdateOutcome::kConfirmed,
+        {"x@evil.test", "HTTP/1.0 200 OK\r\n\r\ndone", EAccountOutcome::kUpdated,
          "GET /dyn?name=box.example.org&addr=10.1.2.3 HTTP/1.0", "Authorization: Basic eEBldmlsLnRlc3Q6dDBrLWVu"},
     };
     for (const auto& c : cases) {
@@ -262,7 +270,7 @@ TEST_F(ProviderWire, CustomRowWithoutAHostOfItsOwnSendsNothing) {
         CWireRun run(account, true, Server->Port("good"));
         EXPECT_TRUE(run.Sockets.Lookups().empty()) << urlTemplate;
         EXPECT_TRUE(run.Sockets.Connections().empty()) << urlTemplate;
-        EXPECT_EQ(EUpdateOutcome::kFailed, run.Outcome) << urlTemplate;
+        EXPECT_EQ(EAccountOutcome::kNotSent, run.Outcome) << urlTemplate;
     }
     EXPECT_TRUE(NewConnections(0).empty());
 }

@@ -117,7 +117,7 @@ TEST(ReplyClass, StatusTextsSayWhatTheProviderSaidAndWhatToDo) {
         verdict.Reason = c.Reason;
         verdict.HttpStatus = c.Status;
         EXPECT_EQ(c.Text, RefusedStatusText(verdict));
-        EXPECT_TRUE(IsRefusedStatusText("Dec 12, 2026 09:00 PM:" + RefusedStatusText(verdict))) << c.Text;
+        EXPECT_TRUE(HeldByEarlierVersion("Dec 12, 2026 09:00 PM:" + RefusedStatusText(verdict))) << c.Text;
     }
     verdict.Class = C::kProviderTrouble;
     verdict.Reason = R::kHttpServerError;
@@ -135,7 +135,7 @@ TEST(ReplyClass, StatusTextsSayWhatTheProviderSaidAndWhatToDo) {
         "Dec 12, 2026 09:00 PM: Stopped: the provider refused the user name or password (badauth).",
         "", " Stopped: the provider", ". Edit the account to try again.",
     };
-    for (const char* text : notHeld) EXPECT_FALSE(IsRefusedStatusText(text)) << text;
+    for (const char* text : notHeld) EXPECT_FALSE(HeldByEarlierVersion(text)) << text;
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ TEST(ReplyClass, StatusTextsOfTheNewReasons) {
         verdict.HttpStatus = c.Status;
         verdict.ErrorCount = c.Errors;
         EXPECT_EQ(c.Text, RefusedStatusText(verdict));
-        EXPECT_TRUE(IsRefusedStatusText("Dec 12, 2026 09:00 PM:" + RefusedStatusText(verdict))) << c.Text;
+        EXPECT_TRUE(HeldByEarlierVersion("Dec 12, 2026 09:00 PM:" + RefusedStatusText(verdict))) << c.Text;
     }
     verdict.Class = C::kProviderTrouble;
     verdict.Reason = R::kHttpTooMany;

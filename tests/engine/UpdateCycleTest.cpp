@@ -43,17 +43,20 @@ struct CProviderRig : CPassRig {
     }
 };
 
-// The calls of the pass without the row messages, whose texts carry time stamps.
+// The calls of the pass without the account messages (their texts carry time stamps).
 Lines PassTrace(const CFakePassHost& host) {
     Lines lines;
     for (const auto& call : host.Calls())
-        if (call.Kind != Kind::RowText && call.Kind != Kind::RowIcon) lines.push_back(call.ToString());
+        if (call.Kind != Kind::RowText && call.Kind != Kind::RowIcon && call.Kind != Kind::Outcome)
+            lines.push_back(call.ToString());
     return lines;
 }
 
 TEST(CheckInterval, IsKeptWithinItsBounds) {
-    const std::pair<int32_t, int32_t> cases[] = {
+    // A typed number may lie beyond 32 bits: it is bounded before it is narrowed, never wrapped.
+    const std::pair<int64_t, int32_t> cases[] = {
         {-7, 5}, {0, 5}, {4, 5}, {5, 5}, {10, 10}, {999999, 999999}, {1000000, 999999}, {INT32_MAX, 999999}, {INT32_MIN, 5},
+        {4294967301LL, 999999}, {-4294967286LL, 5}, {INT64_MAX, 999999}, {INT64_MIN, 5},
     };
     for (const auto& c : cases) EXPECT_EQ(c.second, ClampCheckInterval(c.first)) << "interval " << c.first;
 }
@@ -84,7 +87,7 @@ TEST(UpdateCycle, TwentyFiveDayRule) {
         EXPECT_EQ(0, RunCheckPass(rig.Context));
 
         EXPECT_EQ(c.Forced ? 1u : 0u, rig.Provider.RequestCount()) << c.Name;
-        const Lines forcedPart = {"UpdateDisplay: 0", "TrayIcon 1: Orvex Ulmeta. IP:10.0.0.9",
+        const Lines forcedPart = {"UpdateDisplay: 0", "Summary: 1 of 1, IP 10.0.0.9",
                                   "WriteLog: 1 out of 1 accounts are up to date.", "WriteLastUpdate: " + std::to_string(now)};
         Lines expected = {"BeginEnd: 1", "WriteLog: Using provided IP 10.0.0.9", "ReadLastUpdate"};
         if (c.Forced) expected.push_back("WriteLog: Forcing 25 days update ...");
@@ -92,7 +95,7 @@ TEST(UpdateCycle, TwentyFiveDayRule) {
         if (c.Forced) {
             expected.insert(expected.end(), forcedPart.begin(), forcedPart.end());
         } else {
-            expected.push_back("TrayIcon 1: Orvex Ulmeta. IP:10.0.0.9");
+            expected.push_back("Summary: 1 of 1, IP 10.0.0.9");
             expected.push_back("WriteLog: 1 out of 1 accounts are up to date.");
         }
         expected.push_back("BeginEnd: 0");
@@ -125,7 +128,7 @@ TEST(UpdateCycle, AddressChangeSendsEveryActiveAccountInOrder) {
     }
     EXPECT_EQ((Lines{"text 0", "icon 0 0", "text 0", "text 1", "icon 1 0", "text 1", "text 3", "icon 3 0", "text 3"}), kinds);
     EXPECT_EQ((Lines{"BeginEnd: 1", "WriteLog: Using provided IP 10.0.0.9", "UpdateDisplay: 1", "UpdateDisplay: 0",
-                     "TrayIcon 1: Orvex Ulmeta. IP:10.0.0.9", "WriteLog: 4 out of 4 accounts are up to date.",
+                     "Summary: 4 of 4, IP 10.0.0.9", "WriteLog: 4 out of 4 accounts are up to date.",
                      "WriteLastUpdate: " + std::to_string(rig.Clock.Now()), "BeginEnd: 0"}),
               PassTrace(rig.Host));
 }
@@ -179,7 +182,9 @@ TEST(UpdateCycle, PartialPassCountsSkippedAccountsAndMailsTheErrors) {
     EXPECT_EQ((std::vector<int32_t>{3, 0, 1}), rig.Statuses());
     const Lines logs = rig.Host.LogLines();
     EXPECT_EQ("2 out of 3 accounts are up to date.", logs.back());
-    EXPECT_EQ(Lines{"TrayIcon 3: Orvex Ulmeta. IP:10.0.0.9"}, rig.Host.Trace(Kind::TrayIcon));
+    EXPECT_EQ(Lines{"Summary: 2 of 3, IP 10.0.0.9"}, rig.Host.Trace(Kind::Summary));
+    EXPECT_EQ((Lines{"Outcome 0: skipped: inactive", "Outcome 1: no change", "Outcome 2: unconfirmed"}),
+              rig.Host.Trace(Kind::Outcome));
     const std::string digest = "bad.kestrel.net:  Failure. Unable to confirm update.\n";
     int mails = 0;
     for (const auto& call : rig.Host.Calls()) {
@@ -199,13 +204,14 @@ TEST(UpdateCycle, EmptyListAndQuickMode) {
     rig.UseProvidedIp(0x0A000009, 0x0A000009);
     rig.Host.SetLastUpdate(rig.Clock.Now());
     RunCheckPass(rig.Context);
-    EXPECT_EQ(Lines{"TrayIcon 2: Orvex Ulmeta. IP:10.0.0.9"}, rig.Host.Trace(Kind::TrayIcon));
+    EXPECT_EQ(Lines{"Summary: 0 of 0, IP 10.0.0.9"}, rig.Host.Trace(Kind::Summary));
     EXPECT_EQ("0 out of 0 accounts are up to date.", rig.Host.LogLines().back());
 
+    // A quick run reports the same (its window, which has no tray icon, leaves the tray alone).
     rig.Host.Clear();
     rig.State.QuickMode = true;
     RunCheckPass(rig.Context);
-    EXPECT_TRUE(rig.Host.Trace(Kind::TrayIcon).empty());
+    EXPECT_EQ(Lines{"Summary: 0 of 0, IP 10.0.0.9"}, rig.Host.Trace(Kind::Summary));
     EXPECT_EQ("0 out of 0 accounts are up to date.", rig.Host.LogLines().back());
 }
 
@@ -224,7 +230,7 @@ TEST(UpdateCycle, OfflinePassSendsTheOfflineAddressToEveryActiveAccount) {
     for (const std::string& request : requests)
         EXPECT_NE(std::string::npos, CFakeProvider::RequestLine(request).find("&myip=1.1.1.1&")) << request;
     EXPECT_EQ((std::vector<int32_t>{1, 3, 1}), rig.Statuses());  // confirmed offline stays "not confirmed"
-    EXPECT_EQ((Lines{"BeginEnd: 1", "TrayIcon 1: Orvex Ulmeta. IP:10.0.0.9", "WriteLog: 3 out of 3 accounts are set offline.",
+    EXPECT_EQ((Lines{"BeginEnd: 1", "Summary: 3 of 3 offline, IP 10.0.0.9", "WriteLog: 3 out of 3 accounts are set offline.",
                      "BeginEnd: 0"}),
               PassTrace(rig.Host));
     EXPECT_EQ((Lines{"RowText 0: Setting offline ...", "RowText 2: Setting offline ..."}),
@@ -276,7 +282,8 @@ TEST(UpdateCycle, CancelDuringTheSecondOfThreeFinishesItAndStops) {
     }
     for (const std::string& line : rig.Host.Trace(Kind::RowText)) EXPECT_NE(0u, line.rfind("RowText 2", 0)) << line;
     EXPECT_EQ("2 out of 3 accounts are up to date.", rig.Host.LogLines().back());
-    EXPECT_EQ(Lines{"TrayIcon 3: Orvex Ulmeta. IP:10.0.0.9"}, rig.Host.Trace(Kind::TrayIcon));
+    EXPECT_EQ(Lines{"Summary: 2 of 3 cancelled, IP 10.0.0.9"}, rig.Host.Trace(Kind::Summary));
+    EXPECT_EQ((Lines{"Outcome 0: updated", "Outcome 1: updated", "Outcome 2: cancelled"}), rig.Host.Trace(Kind::Outcome));
     EXPECT_EQ("BeginEnd: 0", rig.Host.Trace().back());
     // The next pass starts with the cancel cleared.
     RunCheckPass(rig.Context);

@@ -53,8 +53,9 @@ TEST(UrlGuard, UnreachableSiteIsLoggedWithTheFetchErrorAndMailed) {
     rig.Store().GuardURL = url;
     rig.Store().NotifyGuard = 1;
     std::string reply;
-    std::string error;
-    ASSERT_EQ(kFetchFailed, FetchPage(rig.Context.FetchSettings(), url, reply, error, 15000, true, true));
+    const CFetchResult fetched = FetchPage(rig.Context.FetchSettings(), url, reply, 15000, EUserAgent::kBrowser);
+    ASSERT_FALSE(fetched.Ok());
+    const std::string error = fetched.Text;
 
     UrlGuardCheck(rig.Context);
 

@@ -160,12 +160,12 @@ void CheckVerdicts(const CServiceTable& table, const std::string& reply) {
         case EReplyClass::kRefused:
             Check(IsRefusal(verdict.Reason));
             if (MarkersDecide(row)) Check(!row.CheckReply(reply));
-            Check(IsRefusedStatusText(RefusedStatusText(verdict)));
+            Check(HeldByEarlierVersion(RefusedStatusText(verdict)));
             break;
         case EReplyClass::kProviderTrouble:
             Check(IsTrouble(verdict.Reason));
             if (MarkersDecide(row)) Check(!row.CheckReply(reply));
-            Check(!IsRefusedStatusText(TroubleStatusText(verdict)));
+            Check(!HeldByEarlierVersion(TroubleStatusText(verdict)));
             if (verdict.Reason == EReplyReason::kHttpServerError) Check(status >= 500 && status <= 599);
             break;
         case EReplyClass::kOtherFailure:

@@ -247,7 +247,7 @@ TEST(HttpClientIPv6, HttpsToALiteralStartsTlsBeforeAnyRequestByte) {
     client.ReceiveTimeout = kShortTimeoutMs;
     client.Get("https://[::1]:" + std::to_string(server.Port()) + "/secret", "", "");
     EXPECT_EQ(-1, client.Status);
-    EXPECT_FALSE(TlsFailureReason(client.ErrorText).empty()) << client.ErrorText;
+    EXPECT_NE("", std::string(SecureFailureText(client.Failure))) << client.ErrorText;
     ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
     const std::string got = server.Received();
     ASSERT_FALSE(got.empty());

@@ -15,6 +15,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/LoopbackServer.h"
 #include "support/ProxiedClient.h"
+#include "support/TestSocket.h"
 #include "support/RoutedSockets.h"
 #include "support/TlsTestSuite.h"
 
@@ -53,18 +54,20 @@ struct CTlsCase {
     int Status;           // 1 fetched, -1 failed
     const char* Message;  // the failure's message ("" for a success)
     bool RequestArrives;  // the decrypted request reached the server
+    EFetchFailure Kind;   // the failure's kind, as the row that shows it gets it
 };
 
 TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
     const CTlsCase cases[] = {
-        {"good", 1, "", true},
-        {"abrupt", 1, "", true},  // a close without close_notify after whole records ends the reply
-        {"unknown", -1, "Server certificate is not trusted.", false},
-        {"wronghost", -1, "Server certificate does not match the host name.", false},
-        {"expired", -1, "Server certificate has expired.", false},
-        {"notyet", -1, "Server certificate is not valid yet.", false},
-        {"plain", -1, "Secure connection failed (TLS handshake).", false},
-        {"cut", -1, "Secure connection was cut off inside a record.", true},
+        {"good", 1, "", true, EFetchFailure::kNone},
+        // a close without close_notify after whole records ends the reply
+        {"abrupt", 1, "", true, EFetchFailure::kNone},
+        {"unknown", -1, "Server certificate is not trusted.", false, EFetchFailure::kTlsNotTrusted},
+        {"wronghost", -1, "Server certificate does not match the host name.", false, EFetchFailure::kTlsNameMismatch},
+        {"expired", -1, "Server certificate has expired.", false, EFetchFailure::kTlsExpired},
+        {"notyet", -1, "Server certificate is not valid yet.", false, EFetchFailure::kTlsNotYetValid},
+        {"plain", -1, "Secure connection failed (TLS handshake).", false, EFetchFailure::kTlsHandshake},
+        {"cut", -1, "Secure connection was cut off inside a record.", true, EFetchFailure::kTlsCutShort},
     };
     for (const CTlsCase& c : cases) {
         CRoutedSockets sockets;
@@ -75,6 +78,8 @@ TEST_F(HttpsClient, EveryServerBehaviourHasItsExactOutcome) {
         client.Get("https://secure.test/nic/update?ip=1.2.3.4", "user", "pw");
         EXPECT_EQ(c.Status, client.Status) << c.Mode << ": " << client.ErrorText;
         EXPECT_EQ(c.Message, c.Status < 0 ? client.ErrorMessage : std::string()) << c.Mode;
+        EXPECT_EQ(c.Kind, client.Failure) << c.Mode;
+        EXPECT_EQ(c.Message, std::string(SecureFailureText(client.Failure))) << c.Mode << ": the kind's own words";
         EXPECT_EQ(std::vector<std::string>{"secure.test:443"}, sockets.Connections()) << c.Mode;
         if (c.Status > 0) {
             EXPECT_EQ(kReply, client.ReplyText) << c.Mode;
@@ -387,22 +392,22 @@ TEST(HttpsTunnel, AnswersThatOpenNoTunnel) {
         client.Get("https://secure.test/nic/update", "user", "pw");
         EXPECT_EQ(-1, client.Status) << c.Answer;
         EXPECT_EQ(c.ErrorText, client.ErrorText) << c.Answer;
+        EXPECT_EQ(EFetchFailure::kTunnelRefused, client.Failure) << c.Answer;
         ASSERT_TRUE(proxy.WaitForServed(1, kPatientTimeoutMs));
         EXPECT_EQ("CONNECT secure.test:443 HTTP/1.0\r\nHost: secure.test:443\r\n\r\n", proxy.Received()) << c.Answer;
     }
 }
 
-TEST(HttpsFailureReason, OnlyHttpsFailuresHaveOne) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Server certificate is not trusted. (20)", "Server certificate is not trusted."},
-        {"Server certificate has expired. (-2146762495)", "Server certificate has expired."},
-        {"Secure connection timed out (TLS handshake). (11)", "Secure connection timed out (TLS handshake)."},
-        {"Proxy refused the tunnel. (403)", "Proxy refused the tunnel."},
-        {"Unable to connect. (111)", ""},
-        {"Unable to recieve. (11)", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.second, TlsFailureReason(c.first)) << c.first;
+// A failure that plain requests have as well is no TLS failure, also under TLS: the row says no
+// more than "Unable to read web page." for it.
+TEST(HttpsFailureReason, PlainFailuresHaveNoSecureReason) {
+    CHttpTextClient client;
+    client.ReceiveTimeout = kPatientTimeoutMs;
+    client.Get("https://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/", "", "");
+    EXPECT_EQ(-1, client.Status);
+    EXPECT_EQ(EFetchFailure::kOther, client.Failure) << client.ErrorText;
+    EXPECT_STREQ("", SecureFailureText(client.Failure));
+    EXPECT_STREQ("", SecureFailureText(EFetchFailure::kNone));
 }
 
 }  // namespace

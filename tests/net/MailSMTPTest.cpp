@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "net/MailSMTP.h"
+#include "net/MailSend.h"
+#include "net/MimeComposer.h"
 #include "support/FakeSmtpServer.h"
 #include "support/MailText.h"
 #include "support/SocketDecorators.h"
@@ -17,13 +19,17 @@ constexpr int kWaitMs = 10000;
 
 class MailSMTP : public ::testing::Test {
 protected:
-    // A client aimed at server, with a private temp folder and no reverse name for 127.0.0.1.
+    MailSMTP() { Composer.TempDirectory = Dir.Path(); }
+
+    // A client aimed at server, with no reverse name for 127.0.0.1.
     void Aim(CMailSMTP& client, const CFakeSmtpServer& server) {
         client.Host = "127.0.0.1";
         client.Port = server.Port();
-        client.TempDirectory = Dir.Path();
         client.SetTimeout(kTestTimeoutMs);
     }
+
+    // Sends message through client, composed into the private temp folder.
+    bool Send(CMailSMTP& client, CMimeMessage& message) { return SendComposedMessage(client, Composer, message); }
 
     static CMimeMessage Message(int recipients = 1) {
         CMimeMessage message;
@@ -38,6 +44,7 @@ protected:
 
     CScratchDir Dir;
     CCountingSockets Sockets;
+    CMimeComposer Composer;
 };
 
 class CRecordingProgress : public IMailProgress {
@@ -61,8 +68,8 @@ TEST_F(MailSMTP, DeliversAMessageAndSaysQuit) {
         Aim(client, server);
         client.Progress = &progress;
         ASSERT_TRUE(client.Connect()) << client.ErrorText;
-        ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
-        EXPECT_EQ("Orvex_CMailSMTP_Class_v.1", client.Mailer) << "an empty mailer gets the default";
+        ASSERT_TRUE(Send(client, message)) << client.ErrorText;
+        EXPECT_EQ("Orvex_CMailSMTP_Class_v.1", Composer.Mailer) << "a mailer nobody set is the default";
         client.Disconnect();
         EXPECT_FALSE(client.IsConnected());
     }
@@ -107,7 +114,7 @@ TEST_F(MailSMTP, EveryLineBreakOnTheWireIsCrLf) {
         {
             CMailSMTP client(Sockets);
             Aim(client, server);
-            ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
+            ASSERT_TRUE(Send(client, message)) << client.ErrorText;
         }
         ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
         const std::string data = server.MessageData();
@@ -126,7 +133,7 @@ TEST_F(MailSMTP, StreamsALongMessageInBlocks) {
     CMailSMTP client(Sockets);
     Aim(client, server);
     client.Progress = &progress;
-    ASSERT_TRUE(client.SendMessage(message)) << client.ErrorText;
+    ASSERT_TRUE(Send(client, message)) << client.ErrorText;
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
     ASSERT_GT(progress.Total, 2 * kSmtpBlockSize);
@@ -153,7 +160,7 @@ TEST_F(MailSMTP, EmptyHostFailsWithoutTouchingTheNetwork) {
     EXPECT_FALSE(client.Connect());
     EXPECT_EQ("Remote Host is not set.", client.ErrorText);
     CMimeMessage message = Message();
-    EXPECT_FALSE(client.SendMessage(message));
+    EXPECT_FALSE(Send(client, message));
     EXPECT_EQ("Remote Host is not set.", client.ErrorText);
     EXPECT_EQ(0, Sockets.Creates.load());
 }
@@ -229,7 +236,7 @@ TEST_F(MailSMTP, ScriptedDialogues) {
             EXPECT_EQ(c.Connected, connected) << client.ErrorText;
             if (connected) {
                 CMimeMessage message = Message(c.Recipients);
-                EXPECT_EQ(c.Sent, client.SendMessage(message));
+                EXPECT_EQ(c.Sent, Send(client, message));
             }
             EXPECT_EQ(c.Error, client.ErrorText);
             EXPECT_EQ(c.TimedOut, client.TimedOut());
@@ -249,12 +256,12 @@ TEST_F(MailSMTP, UnknownSenderAndNoRecipientsFailAfterConnecting) {
     Aim(client, server);
     CMimeMessage noSender = Message();
     noSender.SenderAddress.clear();
-    EXPECT_FALSE(client.SendMessage(noSender));
+    EXPECT_FALSE(Send(client, noSender));
     EXPECT_EQ("Unknown sender.", client.ErrorText);
     EXPECT_TRUE(client.IsConnected());
     CMimeMessage noRecipients;
     noRecipients.SenderAddress = "from@example.test";
-    EXPECT_FALSE(client.SendMessage(noRecipients));
+    EXPECT_FALSE(Send(client, noRecipients));
     EXPECT_EQ("No recipients.", client.ErrorText);
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
@@ -265,11 +272,63 @@ TEST_F(MailSMTP, TempFileFailureLeavesNothingBehind) {
     CFakeSmtpServer server(CFakeSmtpServer::Accepting());
     CMailSMTP client(Sockets);
     Aim(client, server);
-    client.TempDirectory = Dir.Path() + "missing/";
+    Composer.TempDirectory = Dir.Path() + "missing/";
     CMimeMessage message = Message();
-    EXPECT_FALSE(client.SendMessage(message));
+    EXPECT_FALSE(Send(client, message));
     EXPECT_EQ("Unable to open/create Temp File.", client.ErrorText);
     EXPECT_TRUE(Dir.FileNames().empty());
+}
+
+// The text is composed once a recipient is taken and before DATA, never for a message that cannot
+// go; a failed composition is the send's error, and the file it made is removed without DATA.
+TEST_F(MailSMTP, ComposesOnlyOnceARecipientIsTaken) {
+    const std::string helo = "HELO [127.0.0.1]", from = "MAIL FROM:<from@example.test>",
+                      rcpt = "RCPT TO:<to1@example.test>";
+    const struct {
+        const char* Name;
+        std::vector<CSmtpReply> Replies;
+        bool ComposeFails;
+        int Composed;                             // how often the text was asked for
+        std::vector<std::string> SeenAtCompose;   // the server's commands at that moment
+        const char* Error;
+        std::vector<std::string> Commands;        // the server's commands in the end
+    } cases[] = {
+        {"accepted", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"354 go\r\n"}, {"250 ok\r\n"}},
+         false, 1, {helo, from, rcpt}, "", {helo, from, rcpt, "DATA", "quit"}},
+        {"sender refused", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"550 no\r\n"}}, false, 0, {},
+         "Error submitting sender address.", {helo, from, "quit"}},
+        {"recipient refused", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"550 no\r\n"}}, false, 0, {},
+         "Non of the recipients were accepted by server.", {helo, from, rcpt, "quit"}},
+        {"composition fails", {{"220 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}, {"250 ok\r\n"}}, true, 1,
+         {helo, from, rcpt}, "the disk is full", {helo, from, rcpt, "quit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CFakeSmtpServer server(c.Replies);
+        int composed = 0;
+        std::vector<std::string> seen;
+        {
+            CMailSMTP client(Sockets);
+            Aim(client, server);
+            CMimeMessage message = Message();
+            const bool sent = client.SendMessage(message, [&](std::FILE*& file, std::string& path, std::string& error) {
+                ++composed;
+                seen = server.Commands();
+                path = Dir.WriteFile("composed.txt", "Subject: s\r\n\r\nbody\r\n");
+                file = std::fopen(path.c_str(), "rb+");
+                if (file) std::fseek(file, 0, SEEK_END);
+                if (c.ComposeFails) error = "the disk is full";
+                return !c.ComposeFails && file != nullptr;
+            });
+            EXPECT_EQ(std::string(c.Error).empty(), sent);
+            EXPECT_EQ(c.Error, client.ErrorText);
+            EXPECT_TRUE(Dir.FileNames().empty()) << "the composed file is removed on every path";
+        }
+        ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
+        EXPECT_EQ(c.Composed, composed);
+        EXPECT_EQ(c.SeenAtCompose, seen);
+        EXPECT_EQ(c.Commands, server.Commands());
+    }
 }
 
 // An attachment that cannot be read leaves its error text but the message still goes.
@@ -279,8 +338,8 @@ TEST_F(MailSMTP, UnreadableAttachmentDoesNotStopTheMessage) {
     Aim(client, server);
     CMimeMessage message = Message();
     message.AddAttachment(Dir.Path() + "gone.txt");
-    EXPECT_TRUE(client.SendMessage(message));
-    EXPECT_EQ("Unable to open file for encoding.", client.ErrorText);
+    EXPECT_TRUE(Send(client, message));
+    EXPECT_EQ("Unable to open file for encoding.", Composer.ErrorText) << "the composer names the attachment";
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClientClose(kWaitMs));
     EXPECT_NE(std::string::npos, server.MessageData().find("filename=\"gone.txt\""));

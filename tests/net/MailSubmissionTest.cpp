@@ -11,6 +11,8 @@
 #include "net/Encoders.h"
 #include "net/HttpClient.h"
 #include "net/MailSMTP.h"
+#include "net/MailSend.h"
+#include "net/MimeComposer.h"
 #include "support/RoutedSockets.h"
 #include "support/ScratchDir.h"
 #include "support/TlsTestServer.h"
@@ -61,7 +63,6 @@ protected:
         client.Security = security;
         client.User = kUser;
         client.Password = password;
-        client.TempDirectory = Dir.Path();
         client.SetTimeout(kTimeoutMs);
     }
 
@@ -105,7 +106,9 @@ TEST_F(MailSubmission, DeliversWithALoginOnlyUnderTls) {
             Aim(client, c.Mode, c.Security);
             CMimeMessage message = Message();
             ASSERT_TRUE(client.Connect()) << c.Mode << ": " << client.ErrorText;
-            ASSERT_TRUE(client.SendMessage(message)) << c.Mode << ": " << client.ErrorText;
+            CMimeComposer composer;
+            composer.TempDirectory = Dir.Path();
+            ASSERT_TRUE(SendComposedMessage(client, composer, message)) << c.Mode << ": " << client.ErrorText;
             client.Disconnect();
         }
         const CTlsConnectionRecord seen = OnlyConnection();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "net/MailSMTP.h"
+#include "net/MimeComposer.h"
 #include "net/MimeMessage.h"
 #include "support/ManualClock.h"
 #include "support/ScratchDir.h"
@@ -17,17 +17,17 @@ constexpr int64_t kWhen = 1700000000;
 class MimeComposer : public ::testing::Test {
 protected:
     MimeComposer() {
-        Client.TempDirectory = Dir.Path();
-        Client.Clock = &Clock;
-        Client.ZoneBias = [this] { return Bias; };
+        Composer.TempDirectory = Dir.Path();
+        Composer.Clock = &Clock;
+        Composer.ZoneBias = [this] { return Bias; };
     }
 
     // Composes message and returns the file's bytes; the file is closed and deleted.
     std::string Compose(CMimeMessage& message) {
         std::FILE* file = nullptr;
         std::string path;
-        const bool composed = Client.ComposeMessage(message, file, path);
-        EXPECT_TRUE(composed) << Client.ErrorText;
+        const bool composed = Composer.ComposeMessage(message, file, path);
+        EXPECT_TRUE(composed) << Composer.ErrorText;
         if (!composed) return std::string();
         std::fflush(file);
         EXPECT_EQ(static_cast<long>(ReadBytes(path).size()), std::ftell(file)) << "the file is left at its end";
@@ -40,13 +40,13 @@ protected:
     CScratchDir Dir;
     CManualClock Clock{kWhen};
     int Bias = 0;
-    CMailSMTP Client;
+    CMimeComposer Composer;
 };
 
 // The message the notifier sends, with a body of two lines as the detection code writes them.
 TEST_F(MimeComposer, SystemSinglePartMessageExactBytes) {
     Bias = -120;
-    Client.Mailer = "Orvex Ulmeta";
+    Composer.Mailer = "Orvex Ulmeta";
     CMimeMessage message;
     message.SenderName = "Orvexs Ulmeta";
     message.SenderAddress = "me@example.test";
@@ -71,12 +71,12 @@ TEST_F(MimeComposer, SystemSinglePartMessageExactBytes) {
         "vex's Ulmeta (http://www=2Eorvex=2Ecom)=0A\r\n"
         "\r\n";
     EXPECT_EQ(expected, Compose(message));
-    EXPECT_EQ("Orvex_Ulmeta", Client.Mailer) << "the underscores stay in the client's mailer";
+    EXPECT_EQ("Orvex_Ulmeta", Composer.Mailer) << "the underscores stay in the composer's mailer";
 }
 
 TEST_F(MimeComposer, AlternativeMessageExactBytes) {
     Bias = 300;
-    Client.Mailer = "Test Mailer";
+    Composer.Mailer = "Test Mailer";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     message.ReplyTo = "back@example.test";
@@ -133,7 +133,7 @@ TEST_F(MimeComposer, AlternativeMessageExactBytes) {
 }
 
 TEST_F(MimeComposer, RelatedMessageWithEveryAttachmentInlineExactBytes) {
-    Client.Mailer = "M";
+    Composer.Mailer = "M";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     message.AddRecipient("a@example.test", "", kRecipientTo);
@@ -189,7 +189,7 @@ TEST_F(MimeComposer, RelatedMessageWithEveryAttachmentInlineExactBytes) {
 }
 
 TEST_F(MimeComposer, MixedMessageWithNestedRelatedPartExactBytes) {
-    Client.Mailer = "M";
+    Composer.Mailer = "M";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     message.AddRecipient("a@example.test", "", kRecipientTo);
@@ -263,7 +263,7 @@ TEST_F(MimeComposer, MixedMessageWithNestedRelatedPartExactBytes) {
 
 // Without HTML a content id means nothing: the attachment is a plain one of a mixed message.
 TEST_F(MimeComposer, ContentIdWithoutHtmlGivesAPlainAttachment) {
-    Client.Mailer = "M";
+    Composer.Mailer = "M";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     message.AddRecipient("a@example.test", "", kRecipientTo);
@@ -305,7 +305,7 @@ TEST_F(MimeComposer, HeaderForms) {
 }
 
 TEST_F(MimeComposer, MailerBlanksBecomeUnderscoresInHeaderAndBoundaries) {
-    Client.Mailer = "Orvex Ulmeta";
+    Composer.Mailer = "Orvex Ulmeta";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     message.AddRecipient("a@example.test", "", kRecipientTo);
@@ -315,7 +315,7 @@ TEST_F(MimeComposer, MailerBlanksBecomeUnderscoresInHeaderAndBoundaries) {
     EXPECT_NE(std::string::npos, text.find("boundary=\"----=_NextPart_01_Orvex_Ulmeta_1234.4321_8976\"")) << text;
     EXPECT_NE(std::string::npos, text.find("boundary=\"----=_NextPart_02_Orvex_Ulmeta_1234.4321_8976\"")) << text;
 
-    Client.Mailer.clear();
+    Composer.Mailer.clear();
     const std::string bare = Compose(message);
     EXPECT_EQ(std::string::npos, bare.find("X-Mailer")) << "an empty mailer writes no header";
 }
@@ -351,14 +351,14 @@ TEST_F(MimeComposer, NoComposedLineBeginsWithADot) {
 }
 
 TEST_F(MimeComposer, UnopenableTempFileFails) {
-    Client.TempDirectory = Dir.Path() + "missing/";
+    Composer.TempDirectory = Dir.Path() + "missing/";
     CMimeMessage message;
     message.SenderAddress = "s@example.test";
     std::FILE* file = nullptr;
     std::string path;
-    EXPECT_FALSE(Client.ComposeMessage(message, file, path));
+    EXPECT_FALSE(Composer.ComposeMessage(message, file, path));
     EXPECT_EQ(nullptr, file);
-    EXPECT_EQ("Unable to open/create Temp File.", Client.ErrorText);
+    EXPECT_EQ("Unable to open/create Temp File.", Composer.ErrorText);
 }
 
 TEST_F(MimeComposer, TempFileHasTheSmtPrefixInTheChosenFolder) {
@@ -366,7 +366,7 @@ TEST_F(MimeComposer, TempFileHasTheSmtPrefixInTheChosenFolder) {
     message.SenderAddress = "s@example.test";
     std::FILE* file = nullptr;
     std::string path;
-    ASSERT_TRUE(Client.ComposeMessage(message, file, path)) << Client.ErrorText;
+    ASSERT_TRUE(Composer.ComposeMessage(message, file, path)) << Composer.ErrorText;
     std::fclose(file);
     const std::vector<std::string> names = Dir.FileNames();
     ASSERT_EQ(1u, names.size());
@@ -380,7 +380,7 @@ TEST_F(MimeComposer, MissingAttachmentKeepsItsHeadersAndTheMessage) {
     message.AddRecipient("a@example.test", "", kRecipientTo);
     message.AddAttachment(Dir.Path() + "gone.txt");
     const std::string text = Compose(message);
-    EXPECT_EQ("Unable to open file for encoding.", Client.ErrorText);
+    EXPECT_EQ("Unable to open file for encoding.", Composer.ErrorText);
     EXPECT_NE(std::string::npos, text.find("filename=\"gone.txt\"\r\n\r\n\r\n\r\n--")) << text;
 }
 
@@ -392,7 +392,7 @@ TEST_F(MimeComposer, ContentTypeForFile) {
         {"no-extension", "application/octet-stream"},
         {"dir.d\\file", "application/octet-stream"},  // the last dot starts the "extension"
     };
-    for (const auto& c : cases) EXPECT_EQ(c.second, Client.ContentTypeForFile(c.first)) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(c.second, Composer.ContentTypeForFile(c.first)) << c.first;
 }
 
 TEST(MailDate, ZoneTable) {

@@ -36,15 +36,17 @@ HWND CreateReceiver() {
 
 TEST(WindowMessages, RegisteredNumbersAreSharedAndDistinct) {
     const CRegisteredMessages& m = RegisteredMessages();
-    EXPECT_EQ(m.UWM_THREAD_LVTEXT, RegisterWindowMessageA(kRowTextMessageName));
+    EXPECT_EQ(m.UWM_THREAD_ACCOUNT, RegisterWindowMessageA(kAccountMessageName));
+    EXPECT_EQ(m.UWM_THREAD_SUMMARY, RegisterWindowMessageA(kSummaryMessageName));
     EXPECT_EQ(m.UWM_ARE_YOU_ME, RegisterWindowMessageA(kAreYouMeMessageName));
-    const uint32_t all[] = {m.UWM_THREAD_BEGINEND, m.UWM_THREAD_UPDATEDISPLAY, m.UWM_THREAD_LVTEXT,
-                            m.UWM_THREAD_LVICON,   m.ULMETA_TRAYICON_MESSAGE,  m.UWM_ARE_YOU_ME};
+    const uint32_t all[] = {m.UWM_THREAD_BEGINEND, m.UWM_THREAD_UPDATEDISPLAY, m.UWM_THREAD_ACCOUNT,
+                            m.UWM_THREAD_SUMMARY,  m.ULMETA_TRAYICON_MESSAGE,  m.UWM_ARE_YOU_ME};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_GE(all[i], 0xC000u);
         for (size_t j = i + 1; j < 6; ++j) EXPECT_NE(all[i], all[j]);
     }
-    EXPECT_TRUE(IsWorkerMessage(m.UWM_THREAD_LVICON));
+    EXPECT_TRUE(IsWorkerMessage(m.UWM_THREAD_ACCOUNT));
+    EXPECT_TRUE(IsWorkerMessage(m.UWM_THREAD_SUMMARY));
     EXPECT_FALSE(IsWorkerMessage(m.UWM_ARE_YOU_ME));
 }
 
@@ -58,9 +60,15 @@ TEST(WindowMessages, WorkerPayloadsArriveInOrderAndAPostToAGoneWindowFails) {
         CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(window));
         for (int row = 0; row < kRows; ++row) {
             PostBeginEnd(road, kPassBegun);
-            PostRowText(road, row, "Updating ...");
-            PostRowIcon(road, row, row % 4);
-            PostUpdateDisplay(road, 0);
+            PostAccountStarted(road, row, EAccountRequest::kUpdate);
+            CAccountOutcome outcome;
+            outcome.Kind = EAccountOutcome::kUpdated;
+            outcome.Row = row;
+            outcome.StatusCode = row % 4;
+            PostAccountOutcome(road, outcome);
+            CPassSummary summary;
+            summary.UpToDate = row;
+            PostPassSummary(road, summary);
         }
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -76,16 +84,18 @@ TEST(WindowMessages, WorkerPayloadsArriveInOrderAndAPostToAGoneWindowFails) {
     ASSERT_EQ(4u * kRows, received.size());
     for (int row = 0; row < kRows; ++row) {
         EXPECT_EQ(EWorkerMessage::kBeginEnd, received[4 * row]->Kind);
-        EXPECT_EQ(EWorkerMessage::kRowText, received[4 * row + 1]->Kind);
+        EXPECT_EQ(EWorkerMessage::kAccountStarted, received[4 * row + 1]->Kind);
         EXPECT_EQ(row, received[4 * row + 1]->Row);
-        EXPECT_EQ("Updating ...", received[4 * row + 1]->Text);
-        EXPECT_EQ(row % 4, received[4 * row + 2]->Value);
-        EXPECT_EQ(EWorkerMessage::kUpdateDisplay, received[4 * row + 3]->Kind);
+        EXPECT_EQ(EWorkerMessage::kAccountOutcome, received[4 * row + 2]->Kind);
+        EXPECT_EQ(row, received[4 * row + 2]->Outcome.Row);
+        EXPECT_EQ(row % 4, received[4 * row + 2]->Outcome.StatusCode);
+        EXPECT_EQ(EWorkerMessage::kPassSummary, received[4 * row + 3]->Kind);
+        EXPECT_EQ(row, received[4 * row + 3]->Summary.UpToDate);
     }
 
     DestroyWindow(window);
     CWindowWorkerPost gone(reinterpret_cast<plat::WindowHandle>(window));
-    EXPECT_FALSE(PostRowText(gone, 0, "nobody listens"));
+    EXPECT_FALSE(PostAccountStarted(gone, 0, EAccountRequest::kUpdate));
     gReceived = nullptr;
 }
 

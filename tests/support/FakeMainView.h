@@ -1,4 +1,4 @@
-// tests/support/FakeMainView.h — the fakes around CMainWindow: a view, a tray, the services and a
+// tests/support/FakeMainView.h — the fakes around CMainPresenter: a view, a tray, the services and a
 // pass starter that record every call into one shared, ordered list (so tests can check the order
 // across them), plus the state each call left. UI thread of the test only, except
 // CFakeMainServices::WriteLog, which may also be called by a worker.
@@ -59,8 +59,9 @@ public:
         IpField = "Detecting ...";
         Record.Add("view.ShowDetecting");
     }
-    void UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) override {
-        if (mode == 0) {
+    void UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot& snapshot) override {
+        const int mode = static_cast<int>(refresh);
+        if (refresh == EDisplayRefresh::kWholeList) {
             Rows = snapshot.Rows;
             TimeField = snapshot.TimeText;
         }

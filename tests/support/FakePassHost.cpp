@@ -1,14 +1,17 @@
 // tests/support/FakePassHost.cpp — the recording pass host.
 #include "support/FakePassHost.h"
 
+#include "engine/IpText.h"
+
 std::string CFakePassHost::CCall::ToString() const {
     switch (Kind) {
         case WriteLog: return "WriteLog: " + Text;
         case BeginEnd: return "BeginEnd: " + std::to_string(Number);
         case UpdateDisplay: return "UpdateDisplay: " + std::to_string(Number);
+        case Outcome: return "Outcome " + std::to_string(Number) + ": " + Text;
         case RowText: return "RowText " + std::to_string(Number) + ": " + Text;
         case RowIcon: return "RowIcon " + std::to_string(Number) + ": " + std::to_string(Value);
-        case TrayIcon: return "TrayIcon " + std::to_string(Number) + ": " + Text;
+        case Summary: return "Summary: " + Text;
         case Mail: return "Mail: " + Text;
         case ReadLastUpdate: return "ReadLastUpdate";
         case WriteLastUpdate: return "WriteLastUpdate: " + std::to_string(Number);
@@ -45,35 +48,65 @@ void CFakePassHost::PostBeginEnd(EPassEdge edge) {
     Record(std::move(c));
 }
 
-void CFakePassHost::PostUpdateDisplay(int mode) {
+void CFakePassHost::PostDisplay(EDisplayRefresh refresh) {
     CCall c;
     c.Kind = CCall::UpdateDisplay;
-    c.Number = mode;
+    c.Number = static_cast<int>(refresh);
     Record(std::move(c));
 }
 
-void CFakePassHost::PostRowText(int row, const std::string& text) {
+void CFakePassHost::PostAccountStarted(int row, EAccountRequest request) {
     CCall c;
     c.Kind = CCall::RowText;
     c.Number = row;
-    c.Text = text;
+    c.Text = AccountRequestText(request);
     Record(std::move(c));
 }
 
-void CFakePassHost::PostRowIcon(int row, int image) {
+void CFakePassHost::PostAccountOutcome(const CAccountOutcome& outcome) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        PostedOutcomes.push_back(outcome);
+    }
     CCall c;
-    c.Kind = CCall::RowIcon;
-    c.Number = row;
-    c.Value = image;
+    c.Kind = CCall::Outcome;
+    c.Number = outcome.Row;
+    c.Text = OutcomeName(outcome);
+    Record(std::move(c));
+    if (!ChangesRow(outcome)) return;
+    CCall icon;
+    icon.Kind = CCall::RowIcon;
+    icon.Number = outcome.Row;
+    icon.Value = AccountRowImage(outcome);
+    Record(std::move(icon));
+    CCall text;
+    text.Kind = CCall::RowText;
+    text.Number = outcome.Row;
+    text.Text = AccountStatusText(outcome);
+    Record(std::move(text));
+}
+
+void CFakePassHost::PostPassSummary(const CPassSummary& summary) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        PostedSummaries.push_back(summary);
+    }
+    CCall c;
+    c.Kind = CCall::Summary;
+    c.Text = std::to_string(summary.UpToDate) + " of " + std::to_string(summary.Accounts) +
+             (summary.Offline ? " offline" : "") + (summary.Cancelled ? " cancelled" : "") + ", IP " +
+             IpToText(summary.LastIP);
     Record(std::move(c));
 }
 
-void CFakePassHost::SetTrayIcon(ETrayState state, const std::string& tip) {
-    CCall c;
-    c.Kind = CCall::TrayIcon;
-    c.Number = state;
-    c.Text = tip;
-    Record(std::move(c));
+std::vector<CAccountOutcome> CFakePassHost::Outcomes() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return PostedOutcomes;
+}
+
+std::vector<CPassSummary> CFakePassHost::Summaries() const {
+    std::lock_guard<std::mutex> lock(Mutex);
+    return PostedSummaries;
 }
 
 void CFakePassHost::SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) {
@@ -148,6 +181,8 @@ std::vector<std::string> CFakePassHost::LogLines() const {
 void CFakePassHost::Clear() {
     std::lock_guard<std::mutex> lock(Mutex);
     Recorded.clear();
+    PostedOutcomes.clear();
+    PostedSummaries.clear();
 }
 
 void CFakePassHost::SetLastUpdate(int64_t when) {

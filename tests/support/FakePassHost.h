@@ -12,25 +12,32 @@
 class CFakePassHost : public IPassHost {
 public:
     // One recorded call. Text forms, as Trace() gives them:
-    //   "WriteLog: <message>", "BeginEnd: <begin>", "UpdateDisplay: <mode>",
-    //   "RowText <row>: <text>", "RowIcon <row>: <image>", "TrayIcon <state>: <tip>",
+    //   "WriteLog: <message>", "BeginEnd: <begin>", "UpdateDisplay: <0 whole list, 1 fields>",
+    //   "Outcome <row>: <kind>", "Summary: <up> of <accounts>[ offline][ cancelled], IP <address>",
     //   "Mail: <subject>", "ReadLastUpdate", "WriteLastUpdate: <when>"
+    // and what the window makes of the account messages, rendered with the window's own functions:
+    //   "RowText <row>: <text>" (a request under way, or an outcome's AccountStatusText) and
+    //   "RowIcon <row>: <image>" (AccountRowImage), both only for outcomes that change the row.
     struct CCall {
-        enum EKind { WriteLog, BeginEnd, UpdateDisplay, RowText, RowIcon, TrayIcon, Mail, ReadLastUpdate, WriteLastUpdate };
+        enum EKind { WriteLog, BeginEnd, UpdateDisplay, Outcome, RowText, RowIcon, Summary, Mail, ReadLastUpdate,
+                     WriteLastUpdate };
         EKind Kind = WriteLog;
-        int64_t Number = 0;  // begin, mode, row, state or time, as the kind has it
+        int64_t Number = 0;  // begin, refresh, row or time, as the kind has it
         int Value = 0;       // the image of RowIcon
-        std::string Text;    // message, row text, tip or mail subject
+        std::string Text;    // message, row text, outcome kind, summary or mail subject
         std::string Body;    // the mail's text
         std::string ToString() const;
     };
 
     void WriteLog(const std::string& message) override;
     void PostBeginEnd(EPassEdge edge) override;
-    void PostUpdateDisplay(int mode) override;
-    void PostRowText(int row, const std::string& text) override;
-    void PostRowIcon(int row, int image) override;
-    void SetTrayIcon(ETrayState state, const std::string& tip) override;
+    void PostDisplay(EDisplayRefresh refresh) override;
+    void PostAccountStarted(int row, EAccountRequest request) override;
+    void PostAccountOutcome(const CAccountOutcome& outcome) override;
+    void PostPassSummary(const CPassSummary& summary) override;
+    // The values posted, in order.
+    std::vector<CAccountOutcome> Outcomes() const;
+    std::vector<CPassSummary> Summaries() const;
     void SendNotificationMail(const std::string& subject, const std::string& text) override;
     // Keeps the facts, then records the mail as SendNotificationMail does.
     void SendNotice(const std::string& subject, const std::string& text, const CNoticeFacts& facts) override;
@@ -58,6 +65,8 @@ public:
 private:
     void Record(CCall call);
     std::vector<CNoticeFacts> Facts;  // guarded by Mutex
+    std::vector<CAccountOutcome> PostedOutcomes;  // guarded by Mutex
+    std::vector<CPassSummary> PostedSummaries;    // guarded by Mutex
 
     mutable std::mutex Mutex;
     std::vector<CCall> Recorded;  // guarded by Mutex

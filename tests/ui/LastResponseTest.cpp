@@ -2,7 +2,7 @@
 // refusals and when it holds DialogOpen.
 #include <gtest/gtest.h>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeToolsView.h"
 #include "support/ToolsAccount.h"
 #include "ui/LastResponse.h"

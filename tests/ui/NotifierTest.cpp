@@ -104,18 +104,26 @@ TEST_F(Notifier, TestMessageOutcomes) {
         const char* Server;
         const char* Address;
         int Port;
+        ESendFailure Kind;
         std::string Box;
     };
     const Case cases[] = {
-        {"", "me@example.test", accepting.Port(), "SMTP Server and Email address are required fields."},
-        {" 127.0.0.1", " \t ", accepting.Port(), "SMTP Server and Email address are required fields."},
-        {"127.0.0.1", "me@example.test", closedPort, "Unable to connect to 127.0.0.1. Unable to connect to remote host."},
-        {"127.0.0.1", "me@example.test", refusingRecipient.Port(),
+        {"", "me@example.test", accepting.Port(), ESendFailure::kIncomplete,
+         "SMTP Server and Email address are required fields."},
+        {" 127.0.0.1", " \t ", accepting.Port(), ESendFailure::kIncomplete,
+         "SMTP Server and Email address are required fields."},
+        {"127.0.0.1", "me@example.test", closedPort, ESendFailure::kFailed,
+         "Unable to connect to 127.0.0.1. Unable to connect to remote host."},
+        {"127.0.0.1", "me@example.test", refusingRecipient.Port(), ESendFailure::kFailed,
          "Unable to send message. Non of the recipients were accepted by server."},
-        {"  127.0.0.1 ", " me@example.test ", accepting.Port(),
+        {"  127.0.0.1 ", " me@example.test ", accepting.Port(), ESendFailure::kNone,
          "Test message was sent. Check your email to make sure that you have gotten the message."},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.Box, SendTestMessage(c.Server, c.Address, Options(c.Port))) << c.Server;
+    for (const Case& c : cases) {
+        const CSendResult result = SendTestMessage(c.Server, c.Address, Options(c.Port));
+        EXPECT_EQ(c.Kind, result.Kind) << c.Server;
+        EXPECT_EQ(c.Box, result.Text) << c.Server;
+    }
     ASSERT_TRUE(accepting.WaitForClientClose(kWaitMs));
     const std::string data = accepting.MessageData();
     EXPECT_NE(std::string::npos, data.find("\r\nSubject: Ulmeta test message\r\n")) << data;

@@ -34,17 +34,17 @@ public:
             if (ParseDottedQuad(line) != 0) found.push_back(line);
         return found;
     }
-    std::string SendTestMessage(const std::string& server, const std::string& address) override {
+    CSendResult SendTestMessage(const std::string& server, const std::string& address) override {
         MailRequests.push_back(server + "|" + address);
-        return MailAnswer;
+        return CSendResult::Success(MailAnswer);
     }
-    std::string SendTestMail(const StoreValues& typed) override {
+    CSendResult SendTestMail(const StoreValues& typed) override {
         TypedMail.push_back(typed);
         return SendTestMessage(typed.SMTPServer, typed.Email);
     }
-    std::string TestWebhook(const std::string& url) override {
+    CSendResult TestWebhook(const std::string& url) override {
         WebhookUrls.push_back(url);
-        return "hook answer";
+        return CSendResult::Success("hook answer");
     }
     std::vector<StoreValues> TypedMail;
     std::vector<std::string> WebhookUrls;

@@ -44,8 +44,8 @@ public:
         errorText = "Unable to connect.";
     }
     std::vector<std::string> ScanPageAddresses(const std::string&) override { return {}; }
-    std::string SendTestMessage(const std::string& server, const std::string&) override {
-        return "Unable to connect to " + server + ". refused";
+    CSendResult SendTestMessage(const std::string& server, const std::string&) override {
+        return CSendResult::Failure(ESendFailure::kFailed, "Unable to connect to " + server + ". refused");
     }
 };
 

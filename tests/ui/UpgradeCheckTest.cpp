@@ -3,7 +3,7 @@
 // offered), the browser step, the refusal, the wait cursor and DialogOpen.
 #include <gtest/gtest.h>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeProvider.h"
 #include "support/FakeToolsView.h"
 #include "ui/UpgradeCheck.h"

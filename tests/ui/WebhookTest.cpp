@@ -167,12 +167,16 @@ TEST_F(Webhook, AFailedCallIsLoggedOnce) {
 
 TEST_F(Webhook, TheTestButtonSaysWhatTheServerAnswered) {
     Sockets.Route("secure.test", Server->Port("good"));
-    EXPECT_EQ(std::string(kWebhookSentText) + " (HTTP/1.0 200 OK).", TestWebhook(" https://secure.test/t ", Options()));
+    const CSendResult sent = TestWebhook(" https://secure.test/t ", Options());
+    EXPECT_TRUE(sent.Ok());
+    EXPECT_EQ(std::string(kWebhookSentText) + " (HTTP/1.0 200 OK).", sent.Text);
     const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
     ASSERT_EQ(1u, seen.size());
     EXPECT_NE(std::string::npos, seen[0].App.find("{\"event\":\"test\",")) << seen[0].App;
     Sockets.Route("secure.test", Server->Port("wronghost"));
-    const std::string refused = TestWebhook("https://secure.test/t", Options());
+    const CSendResult result = TestWebhook("https://secure.test/t", Options());
+    EXPECT_EQ(ESendFailure::kFailed, result.Kind);
+    const std::string refused = result.Text;
     EXPECT_EQ(0u, refused.find("The webhook call to https://secure.test failed. Server certificate does not match the "
                                "host name."))
         << refused;

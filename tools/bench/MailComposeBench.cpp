@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/MailSMTP.h"
+#include "net/MimeComposer.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < mebibytes; ++i) std::fwrite(block.data(), 1, block.size(), out);
         std::fclose(out);
     }
-    CMailSMTP client;
-    client.TempDirectory = dir.Path();
-    client.Mailer = "Orvex Ulmeta";
+    CMimeComposer composer;
+    composer.TempDirectory = dir.Path();
+    composer.Mailer = "Orvex Ulmeta";
     CMimeMessage message;
     message.SenderAddress = "me@example.test";
     message.AddRecipient("me@example.test", "", kRecipientTo);
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::FILE* file = nullptr;
     std::string path;
-    if (!client.ComposeMessage(message, file, path)) {
-        std::printf("compose failed: %s\n", client.ErrorText.c_str());
+    if (!composer.ComposeMessage(message, file, path)) {
+        std::printf("compose failed: %s\n", composer.ErrorText.c_str());
         return 1;
     }
     const long composed = std::ftell(file);

@@ -80,11 +80,11 @@ void FetchRow(CFakeProvider& provider, const char* name, const std::string& path
     const long before = PeakKb();
     CFetchSettings settings;
     std::string reply;
-    std::string errorText;
     const Clock::time_point start = Clock::now();
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
-        if (FetchPage(settings, provider.Url(path), reply, errorText, 30000, false, false) != kFetchOk) ++failures;
+        if (!FetchPage(settings, provider.Url(path), reply, 30000, EUserAgent::kProgram, EReplyCase::kAsSent).Ok())
+            ++failures;
         if (reply.size() < bytes) ++failures;
         reply.clear();
         reply.shrink_to_fit();

@@ -22,18 +22,18 @@ public:
     std::vector<std::string> ScanPageAddresses(const std::string& page) override {
         return Inner.ScanPageAddresses(page);
     }
-    std::string SendTestMessage(const std::string& server, const std::string& address) override {
-        std::string result;
+    CSendResult SendTestMessage(const std::string& server, const std::string& address) override {
+        CSendResult result;
         RunWhilePumping([&] { result = Inner.SendTestMessage(server, address); });
         return result;
     }
-    std::string SendTestMail(const StoreValues& typed) override {
-        std::string result;
+    CSendResult SendTestMail(const StoreValues& typed) override {
+        CSendResult result;
         RunWhilePumping([&] { result = Inner.SendTestMail(typed); });
         return result;
     }
-    std::string TestWebhook(const std::string& url) override {
-        std::string result;
+    CSendResult TestWebhook(const std::string& url) override {
+        CSendResult result;
         RunWhilePumping([&] { result = Inner.TestWebhook(url); });
         return result;
     }

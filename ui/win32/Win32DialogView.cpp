@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppTitle.h"
+
 void CWin32DialogView::SetCaption(const std::string& text) {
     SetWindowTextA(Window, text.c_str());
 }
@@ -87,7 +89,7 @@ void CWin32DialogView::ShowMessage(const std::string& text, EDialogMessage kind)
     if (kind == EDialogMessage::kProgramExclamation)
         MessageBoxA(Window, text.c_str(), ProgramBaseName().c_str(), MB_OK | MB_ICONEXCLAMATION);
     else
-        MessageBoxA(Window, text.c_str(), kDialogTitle, MB_OK);
+        MessageBoxA(Window, text.c_str(), kAppTitle, MB_OK);
 }
 
 void CWin32DialogView::SetWaitCursor(bool on) {

@@ -1,4 +1,4 @@
-// app/posix/NativeExport.h — `ulmeta export`: the account list of the accounts file written to a
+// main/posix/NativeExport.h — `ulmeta export`: the account list of the accounts file written to a
 // new temporary file readable by its owner only, opened with the desktop's viewer when there is a
 // desktop session and xdg-open, else its path printed on standard output. Main thread.
 #pragma once

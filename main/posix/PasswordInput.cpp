@@ -1,6 +1,6 @@
-// app/posix/PasswordInput.cpp — the terminal without echo, put back even when a signal ends the
+// main/posix/PasswordInput.cpp — the terminal without echo, put back even when a signal ends the
 // program in the middle of the line.
-#include "app/posix/PasswordInput.h"
+#include "main/posix/PasswordInput.h"
 
 #include <signal.h>
 #include <termios.h>

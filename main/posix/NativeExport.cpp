@@ -1,5 +1,5 @@
-// app/posix/NativeExport.cpp — `ulmeta export`; main thread.
-#include "app/posix/NativeExport.h"
+// main/posix/NativeExport.cpp — `ulmeta export`; main thread.
+#include "main/posix/NativeExport.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "app/AccountsFile.h"
-#include "app/MainWindow.h"  // kExitConfirmed, kExitNotDone
+#include "app/MainPresenter.h"  // kExitConfirmed, kExitNotDone
 #include "engine/EngineState.h"
 #include "platform/Files.h"
 #include "platform/ShellOpen.h"

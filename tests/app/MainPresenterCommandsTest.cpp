@@ -10,7 +10,7 @@
 #include "engine/IpText.h"
 #include "engine/ServerNames.h"
 #include "engine/ServiceTable.h"
-#include "support/MainWindowRig.h"
+#include "support/PresenterRig.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
         {"after the pass", 3, false},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Start();
         if (c.Phase >= 1) rig.Window.OnTimer(kCheckTimerId);
         if (c.Phase >= 2) rig.Window.OnBeginEnd(kPassBegun);
@@ -50,7 +50,7 @@ TEST(MainWindowTray, MenuGreysOnlyExitWhileAPassRuns) {
 }
 
 TEST(MainWindowTray, DoubleClickShowsTheWindowThenBringsItToTheFront) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     rig.Start();
     rig.Window.OnHide();
     rig.Record.Take();
@@ -77,7 +77,7 @@ TEST(MainWindowAccountMenu, GreyingBySelectionAndPass) {
         {"a row, pass: none", 1, true, {kEdit, kAdd, kDelete, kLast}},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Start();
         if (c.Pass) rig.BeginPass();
         rig.View.Selected = c.Selected;
@@ -92,7 +92,7 @@ TEST(MainWindowAccountMenu, GreyingBySelectionAndPass) {
 
 TEST(MainWindowAccountMenu, DoubleClickOnARowIsTheEditCommand) {
     for (int row : {-1, 0, 1}) {
-        CMainWindowRig clicked, edited;
+        CPresenterRig clicked, edited;
         clicked.Start();
         edited.Start();
         clicked.View.Selected = edited.View.Selected = row;
@@ -130,7 +130,7 @@ TEST(MainWindowSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
         {"during a pass, not edited", true, false, "192.168.1.20", kBefore, false},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Services.Installed.Record.DetectionMethod = 3;
         rig.Services.Installed.Record.ProvidedIP = kBefore;
         rig.Start();
@@ -153,7 +153,7 @@ TEST(MainWindowSwitchIp, TakesTheTypedAddressOnlyWhileIdleAfterAnEdit) {
 }
 
 // Starts the window set to take the address the user gives, and types text into the field.
-void StartWithTypedAddress(CMainWindowRig& rig, const char* text) {
+void StartWithTypedAddress(CPresenterRig& rig, const char* text) {
     rig.Services.Installed.Record.DetectionMethod = 3;
     rig.Start();
     rig.View.ProvidedField = text;
@@ -161,7 +161,7 @@ void StartWithTypedAddress(CMainWindowRig& rig, const char* text) {
 }
 
 TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     StartWithTypedAddress(rig, "10.1.2.3");
     rig.BeginPass();
     rig.Window.OnBeginEnd(kPassEnded);
@@ -172,7 +172,7 @@ TEST(MainWindowSwitchIp, ThePassInBetweenForgetsTheEdit) {
 
 TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
     for (bool accepted : {false, true}) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         StartWithTypedAddress(rig, "10.1.2.3");
         rig.View.OptionsAnswer = accepted;
         rig.Window.OnOptions();
@@ -184,10 +184,10 @@ TEST(MainWindowSwitchIp, AcceptedOptionsForgetTheEdit) {
 }
 
 TEST(MainWindowSwitchIp, TheTakenAddressIsSavedWithTheNextSave) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     StartWithTypedAddress(rig, " 172.16.0.9 ");
     rig.Window.OnSwitchIp();
-    rig.Window.UpdateDisplay(1);
+    rig.Window.UpdateDisplay(EDisplayRefresh::kFields);
     EXPECT_EQ("172.16.0.9", rig.View.ProvidedField);  // the field shows the stored value
     rig.Window.OnExit();
     EXPECT_EQ(1, rig.Services.Saves);
@@ -215,7 +215,7 @@ TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
         {"online again", true, "obeob", "Cancel", ETip::kUpdateBusy},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Services.Installed.Record.StartUpdating = c.StartUpdating;
         rig.Start();
         for (const char* step = c.Steps; *step; ++step) {
@@ -233,7 +233,7 @@ TEST(MainWindowCaptions, UpdateNowCaptionAndTipFollowTheState) {
 }
 
 TEST(MainWindowCaptions, EveryControlGetsItsTipAtStart) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     rig.Start();
     const struct {
         ETipControl Control;
@@ -262,7 +262,7 @@ TEST(MainWindowTimeField, PatternAndTheEmptyFieldBeforeTheFirstChange) {
     // the 16th and the minutes are 07, 22, 37 or 52.
     constexpr int64_t kChange = 1686830820;
     const std::regex kPattern("(0[1-9]|1[0-2]):(07|22|37|52) (AM|PM) on June 1[56], 2023");
-    CMainWindowRig rig;
+    CPresenterRig rig;
     rig.Services.Installed.Record.LastChangeTime = 0;
     rig.Start();
     EXPECT_EQ("", rig.View.TimeField) << "no change yet: empty, not a date in 1970";
@@ -270,22 +270,22 @@ TEST(MainWindowTimeField, PatternAndTheEmptyFieldBeforeTheFirstChange) {
         std::lock_guard<std::mutex> lock(rig.State.Mutex);
         rig.State.Settings.Record.LastChangeTime = kChange;
     }
-    rig.Window.OnUpdateDisplay(1);
-    EXPECT_EQ("", rig.View.TimeField) << "mode 1 leaves the field alone";
-    rig.Window.OnUpdateDisplay(0);
+    rig.Window.OnDisplay(EDisplayRefresh::kFields);
+    EXPECT_EQ("", rig.View.TimeField) << "a refresh of the fields leaves it alone";
+    rig.Window.OnDisplay(EDisplayRefresh::kWholeList);
     EXPECT_TRUE(std::regex_match(rig.View.TimeField, kPattern)) << rig.View.TimeField;
     {
         std::lock_guard<std::mutex> lock(rig.State.Mutex);
         rig.State.Settings.Record.LastChangeTime = 0;
     }
-    rig.Window.OnUpdateDisplay(0);
+    rig.Window.OnDisplay(EDisplayRefresh::kWholeList);
     EXPECT_EQ("", rig.View.TimeField);
 }
 
 // ---- the Help menu: the maker's home page and the providers' home pages
 
 TEST(MainWindowHelp, StartAppendsOneItemPerProviderInTableOrder) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     rig.Start();
     const CServiceTable table = BuildServiceTable();
     // The eleven keep 32801 to 32811; after them the rows the account dialog offers in the window
@@ -311,7 +311,7 @@ TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
         {32800, false, true}, {32812, false, true}, {32813, false, true}, {32816, true, true}, {1201, false, true}, {-1, false, true},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Start();
         rig.View.ShellAnswer = c.ShellWorks;
         EXPECT_EQ(c.Handled, rig.Window.OpenProviderHomePage(c.Command)) << c.Command;
@@ -349,7 +349,7 @@ TEST(MainWindowHelp, MakersHomePageAndTodaysLogGoToTheShell) {
         {"log to the system, no handler", true, "", false, "Ulmeta_20261212.log", "", "Unable to open log file."},
     };
     for (const auto& c : cases) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         if (c.Viewer) rig.Window.SetLogViewer(c.Viewer);
         rig.Start();
         rig.View.ShellAnswer = c.ShellWorks;

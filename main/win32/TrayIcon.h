@@ -1,11 +1,8 @@
-// app/win32/TrayIcon.h — CTrayIcon: the icon in the notification area (Shell_NotifyIconA). Add and
-// Remove come from the UI thread, Modify from the worker at the end of a pass; one mutex keeps the
-// record to one thread at a time.
+// main/win32/TrayIcon.h — CTrayIcon: the icon in the notification area (Shell_NotifyIconA). Every
+// call comes from the UI thread (a pass's outcome reaches the tray through the presenter).
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
-
-#include <mutex>
 
 #include "app/Tray.h"
 
@@ -21,6 +18,5 @@ private:
     void SetTip(const std::string& tip);
 
     HINSTANCE Instance;
-    std::mutex Mutex;
     NOTIFYICONDATAA Record{};
 };

@@ -1,5 +1,5 @@
-// app/posix/ConsoleView.cpp — the native program's console side; UI thread.
-#include "app/posix/ConsoleView.h"
+// main/posix/ConsoleView.cpp — the native program's console side; UI thread.
+#include "main/posix/ConsoleView.h"
 
 #include <cstdio>
 

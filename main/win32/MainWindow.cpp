@@ -1,6 +1,6 @@
-// app/win32/MainDialog.cpp — the main window's controls and messages; UI thread only. Every
-// decision is CMainWindow's; this file only carries values between it and the controls.
-#include "app/win32/MainDialog.h"
+// main/win32/MainWindow.cpp — the main window's controls and messages; UI thread only. Every
+// decision is CMainPresenter's; this file only carries values between it and the controls.
+#include "main/win32/MainWindow.h"
 
 #include <commctrl.h>
 
@@ -8,7 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/MainWindow.h"
+#include "app/AppTitle.h"
+#include "app/MainPresenter.h"
 #include "engine/Detection.h"
 #include "engine/ServerNames.h"
 #include "platform/ShellOpen.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char* const kTitle = "Orvex's Ulmeta";
 // Width of the account list's "Account" column in pixels at 96 dpi; "Status" takes the rest.
 constexpr int kAccountColumnWidth = 145;
 // Images of the list in StatusCode order: up to date, not confirmed, unknown, inactive.
@@ -75,29 +75,29 @@ std::string LoadText(HINSTANCE instance, int id) {
 
 }  // namespace
 
-CMainDialog::CMainDialog(HINSTANCE instance, std::function<void(const std::string&)> log)
+CMainWindow::CMainWindow(HINSTANCE instance, std::function<void(const std::string&)> log)
     : Instance(instance), Log(std::move(log)) {}
 
-CMainDialog::~CMainDialog() {
+CMainWindow::~CMainWindow() {
     if (Window) DestroyWindow(Window);
     if (Images) ImageList_Destroy(Images);
     if (AppIcon) DestroyIcon(AppIcon);
 }
 
-bool CMainDialog::Create() {
+bool CMainWindow::Create() {
     Window = CreateDialogParamA(Instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, DialogProc,
                                 reinterpret_cast<LPARAM>(this));
     return Window != nullptr;
 }
 
-INT_PTR CALLBACK CMainDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CMainDialog* self = nullptr;
+INT_PTR CALLBACK CMainWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CMainWindow* self = nullptr;
     if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<CMainDialog*>(lParam);
+        self = reinterpret_cast<CMainWindow*>(lParam);
         SetWindowLongPtrA(window, DWLP_USER, lParam);
         self->Window = window;
     } else {
-        self = reinterpret_cast<CMainDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+        self = reinterpret_cast<CMainWindow*>(GetWindowLongPtrA(window, DWLP_USER));
     }
     if (!self) return FALSE;
     // Nothing may cross into the dialog manager.
@@ -108,12 +108,12 @@ INT_PTR CALLBACK CMainDialog::DialogProc(HWND window, UINT message, WPARAM wPara
     }
 }
 
-INT_PTR CMainDialog::Answer(LONG_PTR result) {
+INT_PTR CMainWindow::Answer(LONG_PTR result) {
     SetWindowLongPtrA(Window, DWLP_MSGRESULT, result);
     return TRUE;
 }
 
-INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const CRegisteredMessages& registered = RegisteredMessages();
     if (message == registered.UWM_ARE_YOU_ME && message != 0) return Answer(static_cast<LONG_PTR>(message));
     if (IsWorkerMessage(message)) {
@@ -196,7 +196,7 @@ INT_PTR CMainDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int CMainDialog::Scaled(int pixels) const {
+int CMainWindow::Scaled(int pixels) const {
     // The window's own dpi where the system tells it (per-monitor awareness), else the screen's.
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
@@ -210,8 +210,8 @@ int CMainDialog::Scaled(int pixels) const {
     return MulDiv(pixels, dpi, 96);
 }
 
-void CMainDialog::Initialise() {
-    SetWindowTextA(Window, kTitle);
+void CMainWindow::Initialise() {
+    SetWindowTextA(Window, kAppTitle);
     const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
     AppIcon = static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, big, big, 0));
     SendMessageA(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(AppIcon));
@@ -246,7 +246,7 @@ void CMainDialog::Initialise() {
     CreateToolTips();
 }
 
-void CMainDialog::FitStatusColumn() {
+void CMainWindow::FitStatusColumn() {
     // "Status" takes the rest of the list's width: the client area leaves out a vertical scroll
     // bar when there is one, so no horizontal one appears.
     RECT client{};
@@ -255,7 +255,7 @@ void CMainDialog::FitStatusColumn() {
     if (rest > 0) ListView_SetColumnWidth(List, 1, rest);
 }
 
-void CMainDialog::CreateToolTips() {
+void CMainWindow::CreateToolTips() {
     Tips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, Instance, nullptr);
     if (!Tips) return;
@@ -272,7 +272,7 @@ void CMainDialog::CreateToolTips() {
     }
 }
 
-INT_PTR CMainDialog::OnNotify(const NMHDR& header) {
+INT_PTR CMainWindow::OnNotify(const NMHDR& header) {
     if (header.code == TTN_GETDISPINFOA && Tips && header.hwndFrom == Tips) {
         auto& info = const_cast<NMTTDISPINFOA&>(reinterpret_cast<const NMTTDISPINFOA&>(header));
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(header.idFrom));
@@ -296,7 +296,7 @@ INT_PTR CMainDialog::OnNotify(const NMHDR& header) {
     return FALSE;
 }
 
-void CMainDialog::DrawLogo(const DRAWITEMSTRUCT& item) {
+void CMainWindow::DrawLogo(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     const RECT& box = item.rcItem;
     FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
@@ -330,7 +330,7 @@ void CMainDialog::DrawLogo(const DRAWITEMSTRUCT& item) {
     SelectObject(dc, oldFont);
 }
 
-void CMainDialog::PaintMinimised() {
+void CMainWindow::PaintMinimised() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(Window, &paint);
     RECT client{};
@@ -342,7 +342,7 @@ void CMainDialog::PaintMinimised() {
     EndPaint(Window, &paint);
 }
 
-void CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+void CMainWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (!Logic) return;
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
@@ -391,7 +391,7 @@ void CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CMainDialog::ShowPopupMenu(EPopupMenu which, const CPopupMenuState& state) {
+void CMainWindow::ShowPopupMenu(EPopupMenu which, const CPopupMenuState& state) {
     HMENU menu = LoadMenuA(Instance, MAKEINTRESOURCEA(which == EPopupMenu::kTray ? IDR_TRAYMENU : IDR_ACCOUNTPOPUP));
     if (!menu) return;
     HMENU popup = GetSubMenu(menu, 0);
@@ -406,31 +406,31 @@ void CMainDialog::ShowPopupMenu(EPopupMenu which, const CPopupMenuState& state) 
     DestroyMenu(menu);
 }
 
-void CMainDialog::ArmTimer(int id, uint32_t periodMs) {
+void CMainWindow::ArmTimer(int id, uint32_t periodMs) {
     SetTimer(Window, static_cast<UINT_PTR>(id), periodMs, nullptr);
 }
 
-void CMainDialog::KillTimer(int id) {
+void CMainWindow::KillTimer(int id) {
     ::KillTimer(Window, static_cast<UINT_PTR>(id));
 }
 
-void CMainDialog::SetUpdateCaption(const std::string& caption) {
+void CMainWindow::SetUpdateCaption(const std::string& caption) {
     SetDlgItemTextA(Window, IDC_UPDATENOW, caption.c_str());
 }
 
-void CMainDialog::EnablePassControls(bool enable) {
+void CMainWindow::EnablePassControls(bool enable) {
     EnableWindow(GetDlgItem(Window, IDC_EXIT), enable);
     EnableWindow(GetDlgItem(Window, IDC_OPTIONS), enable);
     EnableWindow(GetDlgItem(Window, IDC_PROVIDED), enable);
     EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), FALSE);
 }
 
-void CMainDialog::ShowDetecting() {
+void CMainWindow::ShowDetecting() {
     SetDlgItemTextA(Window, IDC_IPADDRESS, "Detecting ...");
 }
 
-void CMainDialog::UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) {
-    if (mode == 0) {
+void CMainWindow::UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot& snapshot) {
+    if (refresh == EDisplayRefresh::kWholeList) {
         ListView_DeleteAllItems(List);
         for (size_t i = 0; i < snapshot.Rows.size(); ++i) {
             const CDisplayRow& row = snapshot.Rows[i];
@@ -472,20 +472,20 @@ void CMainDialog::LayOutAddressRow() {
                  detection.right - detection.left, detection.bottom - detection.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CMainDialog::SetStatusText(int row, const std::string& text) {
+void CMainWindow::SetStatusText(int row, const std::string& text) {
     LVITEMA item{};
     item.iSubItem = 1;
     item.pszText = const_cast<char*>(text.c_str());
     SendMessageA(List, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
 }
 
-void CMainDialog::SetRowText(int row, const std::string& text) {
+void CMainWindow::SetRowText(int row, const std::string& text) {
     if (row < 0 || row >= ListView_GetItemCount(List)) return;  // the row is gone: drop the text
     SetStatusText(row, text);
     ListView_EnsureVisible(List, row, FALSE);
 }
 
-void CMainDialog::SetRowIcon(int row, int image) {
+void CMainWindow::SetRowIcon(int row, int image) {
     if (row < 0 || row >= ListView_GetItemCount(List)) return;
     LVITEMA item{};
     item.mask = LVIF_IMAGE;
@@ -494,7 +494,7 @@ void CMainDialog::SetRowIcon(int row, int image) {
     SendMessageA(List, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-void CMainDialog::ChooseAddressControls(int detectionMethod) {
+void CMainWindow::ChooseAddressControls(int detectionMethod) {
     const bool provided = detectionMethod == kMethodProvided;
     ShowWindow(GetDlgItem(Window, IDC_PROVIDED), provided ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(Window, IDC_SWITCHIP), provided ? SW_SHOW : SW_HIDE);
@@ -504,31 +504,31 @@ void CMainDialog::ChooseAddressControls(int detectionMethod) {
     LayOutAddressRow();
 }
 
-void CMainDialog::SetVersionLabel(const std::string& text) {
+void CMainWindow::SetVersionLabel(const std::string& text) {
     SetDlgItemTextA(Window, IDC_VERSION, text.c_str());
 }
 
-void CMainDialog::ShowNormal() {
+void CMainWindow::ShowNormal() {
     ShowWindow(Window, SW_SHOWNORMAL);
 }
 
-void CMainDialog::Hide() {
+void CMainWindow::Hide() {
     ShowWindow(Window, SW_HIDE);
 }
 
-void CMainDialog::BringToFront() {
+void CMainWindow::BringToFront() {
     BringWindowToTop(Window);
     SetForegroundWindow(Window);
 }
 
-void CMainDialog::ShowMessage(const std::string& text, EMessageKind kind) {
+void CMainWindow::ShowMessage(const std::string& text, EMessageKind kind) {
     UINT icon = 0;
     if (kind == EMessageKind::kInformation) icon = MB_ICONINFORMATION;
     if (kind == EMessageKind::kExclamation) icon = MB_ICONEXCLAMATION;
-    MessageBoxA(Window, text.c_str(), kTitle, MB_OK | icon);
+    MessageBoxA(Window, text.c_str(), kAppTitle, MB_OK | icon);
 }
 
-void CMainDialog::CopyText(const std::string& text) {
+void CMainWindow::CopyText(const std::string& text) {
     if (!OpenClipboard(Window)) return;
     if (!EmptyClipboard()) {
         CloseClipboard();
@@ -548,61 +548,61 @@ void CMainDialog::CopyText(const std::string& text) {
     CloseClipboard();
 }
 
-bool CMainDialog::RunOptionsSheet(CSettings& settings) {
+bool CMainWindow::RunOptionsSheet(CSettings& settings) {
     if (!Options) return false;
     return RunOptionsSheetWindow(Instance, Window, settings, *Options);
 }
 
-bool CMainDialog::RunAccountDialog(CAccount& account, bool isNew) {
+bool CMainWindow::RunAccountDialog(CAccount& account, bool isNew) {
     if (!Table) return false;
     return RunAccountDialogWindow(Instance, Window, *Table, account, isNew);
 }
 
-void CMainDialog::FocusAccountList() {
+void CMainWindow::FocusAccountList() {
     SetFocus(List);
 }
 
-void CMainDialog::EnableSwitchIp(bool enable) {
+void CMainWindow::EnableSwitchIp(bool enable) {
     EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), enable);
 }
 
-std::string CMainDialog::ProvidedIpText() {
+std::string CMainWindow::ProvidedIpText() {
     char text[64] = "";
     GetDlgItemTextA(Window, IDC_PROVIDED, text, sizeof text);
     return text;
 }
 
-void CMainDialog::SetToolTip(ETipControl control, ETip tip) {
+void CMainWindow::SetToolTip(ETipControl control, ETip tip) {
     TipOfControl[TipControlId(control)] = tip;
     // A tip on screen shows its new text at once.
     if (Tips) SendMessageA(Tips, TTM_UPDATE, 0, 0);
 }
 
-void CMainDialog::AppendHelpItem(int command, const std::string& text) {
+void CMainWindow::AppendHelpItem(int command, const std::string& text) {
     HMENU bar = GetMenu(Window);
     HMENU help = bar ? GetSubMenu(bar, 1) : nullptr;
     if (help) AppendMenuA(help, MF_STRING, static_cast<UINT_PTR>(command), text.c_str());
 }
 
-int CMainDialog::SelectedRow() {
+int CMainWindow::SelectedRow() {
     return List ? ListView_GetNextItem(List, -1, LVNI_SELECTED) : -1;
 }
 
-bool CMainDialog::AskYesNo(const std::string& text) {
-    return MessageBoxA(Window, text.c_str(), kTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+bool CMainWindow::AskYesNo(const std::string& text) {
+    return MessageBoxA(Window, text.c_str(), kAppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool CMainDialog::OpenWithShell(const std::string& file, const std::string& parameters) {
+bool CMainWindow::OpenWithShell(const std::string& file, const std::string& parameters) {
     return plat::OpenWithSystem(reinterpret_cast<plat::WindowHandle>(Window), file, parameters);
 }
 
-void CMainDialog::SetWaitCursor(bool on) {
+void CMainWindow::SetWaitCursor(bool on) {
     WaitCursor = on;
     // Shown at once, not only when the mouse next moves.
     SetCursor(LoadCursor(nullptr, on ? IDC_WAIT : IDC_ARROW));
 }
 
-void CMainDialog::Destroy(int exitCode) {
+void CMainWindow::Destroy(int exitCode) {
     DestroyCode = exitCode;
     if (Window) DestroyWindow(Window);  // WM_DESTROY ends the message loop with DestroyCode
 }

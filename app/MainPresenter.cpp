@@ -1,10 +1,11 @@
-// app/MainWindow.cpp — the main window's decisions; UI thread only. The window itself (Win32
+// app/MainPresenter.cpp — the main window's decisions; UI thread only. The window itself (Win32
 // dialog, native console) only carries them out through IMainView and ITray.
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/AppTitle.h"
 #include "engine/IpText.h"
 #include "engine/ServerNames.h"
 #include "engine/ServiceTable.h"
@@ -16,7 +17,6 @@ const char* const kRemoveAccountText = "Are you sure you want to remove this acc
 
 namespace {
 
-const char* const kAppTitle = "Orvex's Ulmeta";
 const char* const kCaptionUpdateNow = "Update Now";
 const char* const kCaptionCancel = "Cancel";
 const char* const kCaptionStopping = "Stopping";
@@ -52,17 +52,17 @@ uint32_t ClampTimerPeriod(int64_t periodMs) {
     return static_cast<uint32_t>(periodMs);
 }
 
-CMainWindow::CMainWindow(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
+CMainPresenter::CMainPresenter(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
                          IPassStarter& passes, const plat::IClock& clock)
     : State(state), Services(services), View(view), Tray(tray), Passes(passes), Clock(clock) {}
 
-void CMainWindow::SetCommandLine(const CCommandLine& flags) {
+void CMainPresenter::SetCommandLine(const CCommandLine& flags) {
     CommandLine = flags;
     State.QuickMode = flags.QuickMode;
     State.QuickOff = flags.QuickOff;
 }
 
-void CMainWindow::Startup() {
+void CMainPresenter::Startup() {
     State.ServiceTable = BuildServiceTable();
     // Every provider the account dialog offers also gets an item of the Help menu that opens its
     // home page.
@@ -115,7 +115,7 @@ void CMainWindow::Startup() {
     Services.WriteLog("");
     Services.WriteLog("Last known IP: " + IpToText(lastIp));
 
-    UpdateDisplay(0);
+    UpdateDisplay(EDisplayRefresh::kWholeList);
     if (!State.QuickMode) Tray.Add(kAppTitle);
     State.Idle = true;
     View.ChooseAddressControls(detectionMethod);
@@ -138,19 +138,19 @@ void CMainWindow::Startup() {
     View.ArmTimer(kStartupTimerId, ClampTimerPeriod(kStartupTimerPeriodMs));
 }
 
-bool CMainWindow::ShowAtStart() const {
+bool CMainPresenter::ShowAtStart() const {
     if (State.QuickMode) return false;
     std::lock_guard<std::mutex> lock(State.Mutex);
     return !State.Settings.Record.MinimizeToTray || State.Settings.Record.FirstRun ||
            State.Accounts.empty();
 }
 
-void CMainWindow::OnTimer(int id) {
+void CMainPresenter::OnTimer(int id) {
     if (id == kCheckTimerId) OnCheckTimer();
     else if (id == kStartupTimerId) OnStartupTimer();
 }
 
-void CMainWindow::OnCheckTimer() {
+void CMainPresenter::OnCheckTimer() {
     View.KillTimer(kCheckTimerId);
     if (ShutDown) return;
     // Passes never overlap: a timer message queued before the pass began is dropped; the end of
@@ -201,11 +201,11 @@ void CMainWindow::OnCheckTimer() {
         Shutdown();
         return;
     }
-    UpdateDisplay(1);
+    UpdateDisplay(EDisplayRefresh::kFields);
     ArmCheckTimer(dialUp == 0 ? kDialUpWatchPeriodMs : IntervalPeriodMs());
 }
 
-void CMainWindow::OnStartupTimer() {
+void CMainPresenter::OnStartupTimer() {
     View.KillTimer(kStartupTimerId);
     if (ShutDown) return;
     // The timer fired in the modal loop of a dialog the user opened: the start-up's dialogs may
@@ -231,13 +231,13 @@ void CMainWindow::OnStartupTimer() {
     if (noAccounts) OnAddAccount();
 }
 
-void CMainWindow::StartPass() {
+void CMainPresenter::StartPass() {
     // The pass counts as running from here, before its begin message arrives.
     State.Idle = false;
     PassWasOffline = State.Offline;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
-        RowsDone.assign(State.Accounts.size(), false);
+        PassOutcomes.assign(State.Accounts.size(), std::nullopt);
     }
     if (Passes.StartPass()) return;
     State.Idle = true;
@@ -249,7 +249,7 @@ void CMainWindow::StartPass() {
     if (!State.Offline) ArmCheckTimer(IntervalPeriodMs());
 }
 
-void CMainWindow::OnBeginEnd(EPassEdge edge) {
+void CMainPresenter::OnBeginEnd(EPassEdge edge) {
     if (edge != kPassEnded) {
         if (!State.Offline) View.ShowDetecting();
         State.Idle = false;
@@ -274,7 +274,7 @@ void CMainWindow::OnBeginEnd(EPassEdge edge) {
     if (State.ExitAfterPass) Shutdown();
 }
 
-bool CMainWindow::PassConfirmedEverything() const {
+bool CMainPresenter::PassConfirmedEverything() const {
     std::lock_guard<std::mutex> lock(State.Mutex);
     if (!PassWasOffline && !State.DetectionOk) return false;
     for (size_t row = 0; row < State.Accounts.size(); ++row) {
@@ -282,8 +282,9 @@ bool CMainWindow::PassConfirmedEverything() const {
         if (!account.Active) continue;
         if (PassWasOffline) {
             // Only an answer of this pass counts: an earlier pass's outcome proves nothing.
-            const bool done = row < RowsDone.size() && RowsDone[row];
-            if (!done || account.LastOutcome != EUpdateOutcome::kSetOffline) return false;
+            const bool setOffline = row < PassOutcomes.size() && PassOutcomes[row] &&
+                                    *PassOutcomes[row] == EAccountOutcome::kSetOffline;
+            if (!setOffline) return false;
         } else if (account.StatusCode != kStatusUpToDate) {
             return false;
         }
@@ -291,38 +292,45 @@ bool CMainWindow::PassConfirmedEverything() const {
     return true;
 }
 
-void CMainWindow::OnUpdateDisplay(int mode) {
-    UpdateDisplay(mode);
+void CMainPresenter::OnDisplay(EDisplayRefresh refresh) {
+    UpdateDisplay(refresh);
 }
 
-void CMainWindow::OnRowText(int row, const std::string& text) {
-    View.SetRowText(row, text);
+void CMainPresenter::OnAccountStarted(int row, EAccountRequest request) {
+    View.SetRowText(row, AccountRequestText(request));
 }
 
-void CMainWindow::OnRowIcon(int row, int image) {
-    // The icon follows the end of the account's update: its outcome is in the account now.
+void CMainPresenter::OnAccountOutcome(const CAccountOutcome& outcome) {
+    const int row = outcome.Row;
     if (row >= 0) {
-        if (static_cast<size_t>(row) >= RowsDone.size()) RowsDone.resize(row + 1, false);
-        RowsDone[row] = true;
+        if (static_cast<size_t>(row) >= PassOutcomes.size()) PassOutcomes.resize(row + 1);
+        PassOutcomes[row] = outcome.Kind;
     }
-    View.SetRowIcon(row, image);
+    if (!ChangesRow(outcome)) return;
+    View.SetRowIcon(row, AccountRowImage(outcome));
+    View.SetRowText(row, AccountStatusText(outcome));
 }
 
-void CMainWindow::OnWorkerMessage(const CWorkerMessage& message) {
+void CMainPresenter::OnPassSummary(const CPassSummary& summary) {
+    if (!State.QuickMode) Tray.Modify(TrayStateOf(summary), TrayTipOf(summary));
+}
+
+void CMainPresenter::OnWorkerMessage(const CWorkerMessage& message) {
     switch (message.Kind) {
-    case EWorkerMessage::kBeginEnd: OnBeginEnd(static_cast<EPassEdge>(message.Value)); break;
-    case EWorkerMessage::kUpdateDisplay: OnUpdateDisplay(message.Value); break;
-    case EWorkerMessage::kRowText: OnRowText(message.Row, message.Text); break;
-    case EWorkerMessage::kRowIcon: OnRowIcon(message.Row, message.Value); break;
+    case EWorkerMessage::kBeginEnd: OnBeginEnd(message.Edge); break;
+    case EWorkerMessage::kDisplay: OnDisplay(message.Refresh); break;
+    case EWorkerMessage::kAccountStarted: OnAccountStarted(message.Row, message.Request); break;
+    case EWorkerMessage::kAccountOutcome: OnAccountOutcome(message.Outcome); break;
+    case EWorkerMessage::kPassSummary: OnPassSummary(message.Summary); break;
     }
 }
 
-void CMainWindow::UpdateDisplay(int mode) {
+void CMainPresenter::UpdateDisplay(EDisplayRefresh refresh) {
     CDisplaySnapshot snapshot;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
         const SettingsRecord& record = State.Settings.Record;
-        if (mode == 0) {
+        if (refresh == EDisplayRefresh::kWholeList) {
             for (const CAccount& account : State.Accounts)
                 snapshot.Rows.push_back(
                     {FullHostName(State.ServiceTable, account), account.StatusCode, account.StatusText});
@@ -335,10 +343,10 @@ void CMainWindow::UpdateDisplay(int mode) {
         snapshot.DetectionText = record.DetectionStatus;
         snapshot.ProvidedIpText = IpToText(record.ProvidedIP);
     }
-    View.UpdateDisplay(mode, snapshot);
+    View.UpdateDisplay(refresh, snapshot);
 }
 
-void CMainWindow::OnUpdateNow() {
+void CMainPresenter::OnUpdateNow() {
     if (ShutDown) return;
     if (State.Idle) {
         State.ManualRequested = true;
@@ -353,7 +361,7 @@ void CMainWindow::OnUpdateNow() {
     Services.WriteLog("Canceling update.");
 }
 
-void CMainWindow::OnExit() {
+void CMainPresenter::OnExit() {
     if (ShutDown) return;
     // A modal window of the commands is open and its code still runs below us (the tray menu
     // reaches the window through the modal loop): ending now would destroy the window under it.
@@ -378,7 +386,7 @@ void CMainWindow::OnExit() {
     OnCheckTimer();
 }
 
-void CMainWindow::OnSetOffline() {
+void CMainPresenter::OnSetOffline() {
     if (ShutDown) return;
     if (!State.Idle) {
         View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
@@ -394,7 +402,7 @@ void CMainWindow::OnSetOffline() {
     OnCheckTimer();
 }
 
-void CMainWindow::OnOptions() {
+void CMainPresenter::OnOptions() {
     if (ShutDown) return;
     if (!State.Idle) {
         View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
@@ -412,7 +420,7 @@ void CMainWindow::OnOptions() {
             State.Settings = copy;
         }
         Services.SaveSettings();
-        UpdateDisplay(1);
+        UpdateDisplay(EDisplayRefresh::kFields);
         View.ChooseAddressControls(copy.Record.DetectionMethod);
         ProvidedEdited = false;  // "Switch IP" starts disabled again
     }
@@ -439,19 +447,19 @@ void ResetAccountStatus(CAccount& account) {
     }
 }
 
-bool CMainWindow::RefuseWhileBusy() {
+bool CMainPresenter::RefuseWhileBusy() {
     if (State.Idle) return false;
     View.ShowMessage(kWaitForUpdateText, EMessageKind::kInformation);
     return true;
 }
 
-int CMainWindow::SelectedAccountRow() {
+int CMainPresenter::SelectedAccountRow() {
     const int row = View.SelectedRow();
     std::lock_guard<std::mutex> lock(State.Mutex);
     return (row >= 0 && static_cast<size_t>(row) < State.Accounts.size()) ? row : -1;
 }
 
-void CMainWindow::OnAddAccount() {
+void CMainPresenter::OnAddAccount() {
     if (ShutDown || RefuseWhileBusy()) return;
     State.DialogOpen = true;
     CAccount account = NewAccountTemplate();
@@ -463,12 +471,12 @@ void CMainWindow::OnAddAccount() {
             State.Accounts.push_back(account);
         }
         Services.SaveSettings();
-        UpdateDisplay(0);
+        UpdateDisplay(EDisplayRefresh::kWholeList);
     }
     DialogClosed();
 }
 
-void CMainWindow::OnEditAccount() {
+void CMainPresenter::OnEditAccount() {
     if (ShutDown || RefuseWhileBusy()) return;
     State.DialogOpen = true;
     const int row = SelectedAccountRow();
@@ -492,13 +500,13 @@ void CMainWindow::OnEditAccount() {
             State.Accounts[static_cast<size_t>(row)] = copy;
         }
         Services.SaveSettings();
-        UpdateDisplay(0);
+        UpdateDisplay(EDisplayRefresh::kWholeList);
         View.FocusAccountList();
     }
     DialogClosed();
 }
 
-void CMainWindow::OnDeleteAccount() {
+void CMainPresenter::OnDeleteAccount() {
     if (ShutDown || RefuseWhileBusy()) return;
     State.DialogOpen = true;
     const int row = SelectedAccountRow();
@@ -510,14 +518,14 @@ void CMainWindow::OnDeleteAccount() {
             State.Accounts.erase(State.Accounts.begin() + row);
         }
         Services.SaveSettings();
-        UpdateDisplay(0);
+        UpdateDisplay(EDisplayRefresh::kWholeList);
     }
     DialogClosed();
 }
 
 // The tools commands are carried out by the program's IToolCommands; a build without them only
 // says so in the log.
-void CMainWindow::OnLastResponse() {
+void CMainPresenter::OnLastResponse() {
     if (ShutDown) return;
     if (Tools) {
         Tools->LastResponse();
@@ -525,7 +533,7 @@ void CMainWindow::OnLastResponse() {
     } else Services.WriteLog("The last-response window is not available in this version.");
 }
 
-void CMainWindow::OnExportAccounts() {
+void CMainPresenter::OnExportAccounts() {
     if (ShutDown) return;
     if (Tools) {
         Tools->ExportAccounts();
@@ -533,7 +541,7 @@ void CMainWindow::OnExportAccounts() {
     } else Services.WriteLog("Exporting the accounts is not available in this version.");
 }
 
-void CMainWindow::OnCheckUpgrade() {
+void CMainPresenter::OnCheckUpgrade() {
     if (ShutDown) return;
     if (Tools) {
         Tools->CheckUpgrade();
@@ -541,15 +549,15 @@ void CMainWindow::OnCheckUpgrade() {
     } else Services.WriteLog("The upgrade check is not available in this version.");
 }
 
-void CMainWindow::OnHide() {
+void CMainPresenter::OnHide() {
     View.Hide();
 }
 
-void CMainWindow::OnShow() {
+void CMainPresenter::OnShow() {
     View.ShowNormal();
 }
 
-void CMainWindow::OnTrayRightClick() {
+void CMainPresenter::OnTrayRightClick() {
     CPopupMenuState menu;
     menu.Default = EMenuItem::kDetails;
     // No "Exit" during a pass (it must end first) nor while a dialog is open (see OnExit).
@@ -557,12 +565,12 @@ void CMainWindow::OnTrayRightClick() {
     View.ShowPopupMenu(EPopupMenu::kTray, menu);
 }
 
-void CMainWindow::OnTrayDoubleClick() {
+void CMainPresenter::OnTrayDoubleClick() {
     View.ShowNormal();
     View.BringToFront();
 }
 
-void CMainWindow::OnAccountListRightClick() {
+void CMainPresenter::OnAccountListRightClick() {
     CPopupMenuState menu;
     menu.Default = EMenuItem::kEditAccount;
     const bool idle = State.Idle;
@@ -572,18 +580,18 @@ void CMainWindow::OnAccountListRightClick() {
     View.ShowPopupMenu(EPopupMenu::kAccount, menu);
 }
 
-void CMainWindow::OnAccountDoubleClick(int row) {
+void CMainPresenter::OnAccountDoubleClick(int row) {
     if (row < 0) return;
     OnEditAccount();
 }
 
-void CMainWindow::OnProvidedIpEdited() {
+void CMainPresenter::OnProvidedIpEdited() {
     if (ShutDown || !State.Idle) return;
     ProvidedEdited = true;
     View.EnableSwitchIp(true);
 }
 
-void CMainWindow::OnSwitchIp() {
+void CMainPresenter::OnSwitchIp() {
     if (ShutDown || !State.Idle || !ProvidedEdited) return;
     // The reading skips the blanks around the address itself.
     const uint32_t address = ParseDottedQuad(View.ProvidedIpText());
@@ -595,12 +603,12 @@ void CMainWindow::OnSwitchIp() {
     View.EnableSwitchIp(false);
 }
 
-void CMainWindow::OnHomePage() {
+void CMainPresenter::OnHomePage() {
     if (!View.OpenWithShell(kHomePageUrl, ""))
         View.ShowMessage(kBrowserFailedText, EMessageKind::kExclamation);
 }
 
-bool CMainWindow::OpenProviderHomePage(int command) {
+bool CMainPresenter::OpenProviderHomePage(int command) {
     const int id = command - kProviderCommandBase;
     const auto found = std::find_if(State.ServiceTable.begin(), State.ServiceTable.end(),
                                     [id](const CServiceDef& row) { return row.Id == id && row.TakesClassicEntries(); });
@@ -611,13 +619,13 @@ bool CMainWindow::OpenProviderHomePage(int command) {
     return true;
 }
 
-void CMainWindow::OnViewTodaysLog() {
+void CMainPresenter::OnViewTodaysLog() {
     const std::string file = Services.TodaysLogFile();
     const bool opened = LogViewer.empty() ? View.OpenWithShell(file, "") : View.OpenWithShell(LogViewer, file);
     if (!opened) View.ShowMessage(kLogViewerFailedText, EMessageKind::kExclamation);
 }
 
-void CMainWindow::OnCopyIpAddress() {
+void CMainPresenter::OnCopyIpAddress() {
     uint32_t lastIp = 0;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);
@@ -626,7 +634,7 @@ void CMainWindow::OnCopyIpAddress() {
     View.CopyText(IpToText(lastIp));
 }
 
-void CMainWindow::OnEndSession() {
+void CMainPresenter::OnEndSession() {
     if (ShutDown) return;
     if (State.DialogOpen) {
         // The dialog's command still runs below us: the program ends once it has closed. What is
@@ -646,18 +654,18 @@ void CMainWindow::OnEndSession() {
     State.ExitAfterPass = true;
 }
 
-void CMainWindow::DialogClosed() {
+void CMainPresenter::DialogClosed() {
     State.DialogOpen = false;
     EndSessionIfDeferred();
 }
 
-void CMainWindow::EndSessionIfDeferred() {
+void CMainPresenter::EndSessionIfDeferred() {
     if (!EndSessionDeferred || State.DialogOpen || ShutDown) return;
     EndSessionDeferred = false;
     OnEndSession();
 }
 
-void CMainWindow::Shutdown() {
+void CMainPresenter::Shutdown() {
     if (ShutDown) return;
     ShutDown = true;
     View.KillTimer(kCheckTimerId);
@@ -670,7 +678,7 @@ void CMainWindow::Shutdown() {
     View.Destroy(ExitStatus);
 }
 
-void CMainWindow::LogDataSource() {
+void CMainPresenter::LogDataSource() {
     // Which file won matters to a user restoring a backup: a per-user Ulmeta.dat is preferred
     // to one beside the program.
     const CDataSource source = Services.DataSource();
@@ -682,11 +690,11 @@ void CMainWindow::LogDataSource() {
     if (source.SaveDir != source.LoadDir) Services.WriteLog("Saving Ulmeta.dat to " + folder(source.SaveDir));
 }
 
-void CMainWindow::ArmCheckTimer(int64_t periodMs) {
+void CMainPresenter::ArmCheckTimer(int64_t periodMs) {
     View.ArmTimer(kCheckTimerId, ClampTimerPeriod(periodMs));
 }
 
-int64_t CMainWindow::IntervalPeriodMs() const {
+int64_t CMainPresenter::IntervalPeriodMs() const {
     int32_t minutes = 0;
     {
         std::lock_guard<std::mutex> lock(State.Mutex);

@@ -1,12 +1,12 @@
-// tests/support/MainWindowRig.h — the main window's logic with every collaborator faked, recording
-// into one call list: bare (CWindowParts), or on a configured installation (CMainWindowRig: past
+// tests/support/PresenterRig.h — the main window's logic with every collaborator faked, recording
+// into one call list: bare (CWindowParts), or on a configured installation (CPresenterRig: past
 // its first run, two active accounts).
 // Test thread.
 #pragma once
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeMainView.h"
 #include "support/ManualClock.h"
 
@@ -30,11 +30,11 @@ struct CWindowParts {
     CFakeMainServices Services{Record, State};
     CFakePassStarter Passes{Record};
     CManualClock Clock;
-    CMainWindow Window{State, Services, View, Tray, Passes, Clock};
+    CMainPresenter Window{State, Services, View, Tray, Passes, Clock};
 };
 
-struct CMainWindowRig : CWindowParts {
-    CMainWindowRig() {
+struct CPresenterRig : CWindowParts {
+    CPresenterRig() {
         Services.Installed.Record.FirstRun = 0;
         Services.InstalledAccounts = {MakeRigAccount("one", kStatusUnknown), MakeRigAccount("two", kStatusUnknown)};
     }

@@ -1,4 +1,4 @@
-// app/win32/WinMain.cpp — the process entry on Windows: registered messages, command line, single
+// main/win32/WinMain.cpp — the process entry on Windows: registered messages, command line, single
 // instance, then the program's pieces (CProgramBase and CProgram, the same as the native entry's)
 // around the dialog, the tray icon and the window-message road, then the message loop. UI thread.
 #include <windows.h>
@@ -8,8 +8,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "app/win32/MainDialog.h"
-#include "app/win32/TrayIcon.h"
+#include "main/win32/MainWindow.h"
+#include "main/win32/TrayIcon.h"
 #include "platform/LogonStart.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
@@ -38,7 +38,7 @@ int Run(HINSTANCE instance, const char* commandLine) {
     // The user's Run value follows "RunAtLogon" and this exe's path from the first load on.
     const std::unique_ptr<plat::ILogonStart> logonStart = plat::CreateSystemLogonStart();
     base.Services.UseLogonStart(logonStart.get(), plat::RunningProgramPath());
-    CMainDialog dialog(instance, [&base](const std::string& line) { base.Log.WriteLog(line); });
+    CMainWindow dialog(instance, [&base](const std::string& line) { base.Log.WriteLog(line); });
     if (!dialog.Create()) return kExitNotDone;
     CTrayIcon tray(instance, dialog.Handle(), messages.ULMETA_TRAYICON_MESSAGE);
     CWindowWorkerPost road(reinterpret_cast<plat::WindowHandle>(dialog.Handle()));
@@ -46,14 +46,14 @@ int Run(HINSTANCE instance, const char* commandLine) {
     CWin32ToolsView toolsView(instance, dialog, [&dialog] { return dialog.Handle(); });
     CToolCommands tools(base.State, toolsView);
     CProgram program(base, dialog, tray, road, MailNoticeSender(base.Log));
-    program.Window.SetToolCommands(&tools);
-    dialog.Attach(&program.Window);
+    program.Presenter.SetToolCommands(&tools);
+    dialog.Attach(&program.Presenter);
     COptionsServices optionsServices(base.State);
     dialog.SetDialogSupport(&base.State.ServiceTable, &optionsServices);
     program.Start(flags);
     if (!instanceLock.Problem().empty()) base.Log.WriteLog(instanceLock.Problem());
-    tools.SetVersionString(program.Window.VersionString());
-    if (program.Window.ShowAtStart()) dialog.ShowNormal();
+    tools.SetVersionString(program.Presenter.VersionString());
+    if (program.Presenter.ShowAtStart()) dialog.ShowNormal();
 
     MSG message{};
     for (;;) {

@@ -1,8 +1,8 @@
-// app/posix/SetupMain.cpp — reads the settings and accounts without writing, runs the command
+// main/posix/SetupMain.cpp — reads the settings and accounts without writing, runs the command
 // through the dialogs' presenters (ui/SetupCommands.h) and saves only an accepted change, as the
 // windows do. A running `ulmeta` would write its own copy over the change when it ends, so the
 // commands that change something refuse while one holds the lock.
-#include "app/posix/SetupMain.h"
+#include "main/posix/SetupMain.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include "app/AccountsFile.h"
 #include "app/DataFolder.h"
 #include "app/SettingsStore.h"
-#include "app/posix/PasswordInput.h"
+#include "main/posix/PasswordInput.h"
 #include "engine/EngineState.h"
 #include "platform/SingleInstance.h"
 #include "ui/OptionsServices.h"

@@ -1,9 +1,10 @@
-// app/MainWindow.h — CMainWindow: the main window's logic without the window: start-up, the
+// app/MainPresenter.h — CMainPresenter: the main window's logic without the window: start-up, the
 // scheduler (check and start-up timers, dial-up watch), the run-time flags, the worker's messages,
 // the commands "Update Now", "Exit", "Set &Offline", Options and Shutdown. UI thread only; the
 // worker shares only CEngineState (atomic flags, the rest under its mutex).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,9 @@ constexpr int kExitNotDone = 1;    // anything else
 // The period of a timer as the platform accepts it: below 0 becomes 0, above the maximum the maximum.
 uint32_t ClampTimerPeriod(int64_t periodMs);
 
-class CMainWindow {
+class CMainPresenter {
 public:
-    CMainWindow(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
+    CMainPresenter(CEngineState& state, IMainServices& services, IMainView& view, ITray& tray,
                 IPassStarter& passes, const plat::IClock& clock);
 
     // The command-line flags, handed over before Startup.
@@ -75,9 +76,12 @@ public:
 
     // The worker's messages, in the order they arrive.
     void OnBeginEnd(EPassEdge edge);
-    void OnUpdateDisplay(int mode);
-    void OnRowText(int row, const std::string& text);
-    void OnRowIcon(int row, int image);
+    void OnDisplay(EDisplayRefresh refresh);
+    void OnAccountStarted(int row, EAccountRequest request);
+    // The row's icon and text, from the outcome (AccountRowImage, AccountStatusText).
+    void OnAccountOutcome(const CAccountOutcome& outcome);
+    // The tray's icon and tip (not in a quick run, which has no tray icon).
+    void OnPassSummary(const CPassSummary& summary);
     // One of the above by the message's kind.
     void OnWorkerMessage(const CWorkerMessage& message);
 
@@ -117,7 +121,7 @@ public:
                             // with a dialog open: saves now, ends once the dialog has closed
     void Shutdown();
 
-    void UpdateDisplay(int mode);
+    void UpdateDisplay(EDisplayRefresh refresh);
 
     bool DialUpNoticeShown() const { return DialUpNotice; }
     const std::string& VersionString() const { return Version; }
@@ -161,7 +165,8 @@ private:
     bool PassRan = false;        // a pass started in this run and ended
     bool PassWasOffline = false;
     bool PassOutcome = false;    // the last pass confirmed every active account
-    std::vector<bool> RowsDone;  // rows whose outcome arrived in the running pass
+    // The outcome of each row that arrived in the running pass (none where none came).
+    std::vector<std::optional<EAccountOutcome>> PassOutcomes;
     std::string Version;
     int ExitStatus = kExitNotDone;
 };

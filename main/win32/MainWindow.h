@@ -1,5 +1,5 @@
-// app/win32/MainDialog.h — CMainDialog: the main window as a modeless dialog; the Win32 IMainView.
-// It moves values between the controls and CMainWindow, which decides everything. UI thread only.
+// main/win32/MainWindow.h — CMainWindow: the main window as a modeless dialog; the Win32 IMainView.
+// It moves values between the controls and CMainPresenter, which decides everything. UI thread only.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -13,19 +13,19 @@
 #include "engine/ServiceTable.h"
 #include "ui/OptionsSheet.h"
 
-class CMainWindow;
+class CMainPresenter;
 
-class CMainDialog : public IMainView {
+class CMainWindow : public IMainView {
 public:
     // log: the event log, for the dialogs this build does not have yet.
-    CMainDialog(HINSTANCE instance, std::function<void(const std::string&)> log);
-    ~CMainDialog() override;
+    CMainWindow(HINSTANCE instance, std::function<void(const std::string&)> log);
+    ~CMainWindow() override;
 
     // Creates the window from its template, hidden. False when it could not be created.
     bool Create();
     HWND Handle() const { return Window; }
     // From here on the window's commands, timers and worker messages go to logic.
-    void Attach(CMainWindow* logic) { Logic = logic; }
+    void Attach(CMainPresenter* logic) { Logic = logic; }
     // What the account dialog and the options sheet work with; both outlive the window.
     void SetDialogSupport(const CServiceTable* table, IOptionsServices* options) {
         Table = table;
@@ -39,7 +39,7 @@ public:
     void SetUpdateCaption(const std::string& caption) override;
     void EnablePassControls(bool enable) override;
     void ShowDetecting() override;
-    void UpdateDisplay(int mode, const CDisplaySnapshot& snapshot) override;
+    void UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot& snapshot) override;
     void SetRowText(int row, const std::string& text) override;
     void SetRowIcon(int row, int image) override;
     void ChooseAddressControls(int detectionMethod) override;
@@ -91,7 +91,7 @@ private:
     HICON AppIcon = nullptr;                 // the big application icon (minimised, drag icon)
     std::map<int, ETip> TipOfControl;        // control id -> its tip
     std::string TipBuffer;                   // the text of the tip being shown
-    CMainWindow* Logic = nullptr;
+    CMainPresenter* Logic = nullptr;
     const CServiceTable* Table = nullptr;
     IOptionsServices* Options = nullptr;
     int DestroyCode = 0;

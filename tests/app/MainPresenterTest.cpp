@@ -5,18 +5,18 @@
 
 #include <algorithm>
 
-#include "app/MainWindow.h"
+#include "app/MainPresenter.h"
 #include "support/FakeMainView.h"
-#include "support/MainWindowRig.h"
+#include "support/PresenterRig.h"
 #include "support/ManualClock.h"
 
 namespace {
 
-// On an installation the case prepares itself (CMainWindowRig starts from a configured one).
+// On an installation the case prepares itself (CPresenterRig starts from a configured one).
 using CWindowRig = CWindowParts;
 
 // On a configured installation: past its first run, two active accounts.
-class MainWindowTest : public ::testing::Test, public CMainWindowRig {
+class MainWindowTest : public ::testing::Test, public CPresenterRig {
 protected:
     // Plays the worker: begin, then whatever the pass does to the state, then the end.
     template <typename F>
@@ -29,21 +29,26 @@ protected:
         PlayPass([] {});
     }
     // The calls one command makes, on a fresh call list.
-    std::vector<std::string> CallsOf(void (CMainWindow::*command)()) {
+    std::vector<std::string> CallsOf(void (CMainPresenter::*command)()) {
         Record.Take();
         (Window.*command)();
         return Record.Take();
     }
 
-    void SetAccountOutcome(int row, int status, const std::string& text, EUpdateOutcome outcome) {
-        {
+    // What the worker does with an account's outcome: into the account, then the message.
+    CAccountOutcome SetAccountOutcome(int row, EAccountOutcome kind) {
+        CAccountOutcome outcome;
+        outcome.Kind = kind;
+        outcome.Row = row;
+        outcome.When = Clock.Now();
+        outcome.StatusCode = kind == EAccountOutcome::kUpdated ? kStatusUpToDate : kStatusNotConfirmed;
+        if (ChangesRow(outcome)) {
             std::lock_guard<std::mutex> lock(State.Mutex);
-            State.Accounts[row].StatusCode = status;
-            State.Accounts[row].StatusText = text;
-            State.Accounts[row].LastOutcome = outcome;
+            State.Accounts[row].StatusCode = outcome.StatusCode;
+            State.Accounts[row].StatusText = AccountStatusText(outcome);
         }
-        Window.OnRowIcon(row, status);
-        Window.OnRowText(row, text);
+        Window.OnAccountOutcome(outcome);
+        return outcome;
     }
 
 };
@@ -381,19 +386,22 @@ TEST_F(MainWindowTest, BeginAndEndTurnTheButtonAndTheControls) {
 TEST_F(MainWindowTest, RowMessagesReachTheListAndDisplayRefreshesUseTheState) {
     Start();
     Window.OnTimer(kCheckTimerId);
-    PlayPass([this] {
+    CAccountOutcome done;
+    PlayPass([this, &done] {
         {
             std::lock_guard<std::mutex> lock(State.Mutex);
             State.Settings.Record.LastIP = 0xC0A80001;
             State.Settings.Record.DetectionStatus = "10:00 AM: OK.";
         }
-        Window.OnUpdateDisplay(1);
+        Window.OnDisplay(EDisplayRefresh::kFields);
         EXPECT_EQ("192.168.0.1", View.IpField);
         EXPECT_EQ("10:00 AM: OK.", View.DetectionField);
-        Window.OnRowText(1, "Updating ...");
-        SetAccountOutcome(1, kStatusUpToDate, "done", EUpdateOutcome::kConfirmed);
+        Window.OnAccountStarted(1, EAccountRequest::kUpdate);
+        EXPECT_EQ("Updating ...", View.Rows[1].Status);
+        done = SetAccountOutcome(1, EAccountOutcome::kUpdated);
     });
-    EXPECT_EQ("done", View.Rows[1].Status);
+    EXPECT_EQ(AccountStatusText(done), View.Rows[1].Status);
+    EXPECT_NE(std::string::npos, View.Rows[1].Status.find(" Success. ")) << View.Rows[1].Status;
     EXPECT_EQ(kStatusUpToDate, View.Rows[1].Image);
     EXPECT_EQ(kStatusUnknown, View.Rows[0].Image);
 }
@@ -452,23 +460,23 @@ private:
 
 struct CModalCommand {
     const char* Name;
-    void (CMainWindow::*Command)();
+    void (CMainPresenter::*Command)();
     int Selected;  // the list's selection when the command runs
 };
 
 const CModalCommand kModalCommands[] = {
-    {"Options", &CMainWindow::OnOptions, -1},
-    {"Add Account", &CMainWindow::OnAddAccount, -1},
-    {"Edit Account", &CMainWindow::OnEditAccount, 0},
-    {"Edit Account, no selection (its message)", &CMainWindow::OnEditAccount, -1},
-    {"Delete Account (its question)", &CMainWindow::OnDeleteAccount, 1},
-    {"Delete Account, no selection (its message)", &CMainWindow::OnDeleteAccount, -1},
-    {"Last Response", &CMainWindow::OnLastResponse, 0},
-    {"Check for Upgrade", &CMainWindow::OnCheckUpgrade, -1},
+    {"Options", &CMainPresenter::OnOptions, -1},
+    {"Add Account", &CMainPresenter::OnAddAccount, -1},
+    {"Edit Account", &CMainPresenter::OnEditAccount, 0},
+    {"Edit Account, no selection (its message)", &CMainPresenter::OnEditAccount, -1},
+    {"Delete Account (its question)", &CMainPresenter::OnDeleteAccount, 1},
+    {"Delete Account, no selection (its message)", &CMainPresenter::OnDeleteAccount, -1},
+    {"Last Response", &CMainPresenter::OnLastResponse, 0},
+    {"Check for Upgrade", &CMainPresenter::OnCheckUpgrade, -1},
 };
 
 // Started with the modal tools, the exit choice and a row selected (-1: none).
-struct CModalRig : CMainWindowRig {
+struct CModalRig : CPresenterRig {
     CModalRig(bool goOffline, int selected) {
         Window.SetToolCommands(&Tools);
         Services.Installed.Record.GoOfflineOnExit = goOffline;
@@ -553,7 +561,7 @@ TEST(MainWindowDialogOpen, EndOfSessionWaitsForTheDialogToCloseThenEnds) {
 
 TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog) {
     for (const bool goOffline : {false, true}) {
-        CMainWindowRig rig;
+        CPresenterRig rig;
         rig.Services.Installed.Record.FirstRun = 1;
         rig.Services.Installed.Record.GoOfflineOnExit = goOffline;
         rig.Services.InstalledAccounts.clear();
@@ -570,7 +578,7 @@ TEST(MainWindowDialogOpen, EndOfSessionInTheFirstRunOptionsOpensNoAccountDialog)
 }
 
 TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
-    CMainWindowRig rig;
+    CPresenterRig rig;
     rig.Services.Installed.Record.FirstRun = 1;
     rig.Services.InstalledAccounts.clear();
     rig.Start();
@@ -606,12 +614,12 @@ TEST(MainWindowDialogOpen, StartupDialogsWaitForADialogTheUserOpenedFirst) {
 TEST_F(MainWindowTest, CommandsThatChangeThingsRefuseDuringAPass) {
     const struct {
         const char* Name;
-        void (CMainWindow::*Command)();
+        void (CMainPresenter::*Command)();
     } commands[] = {
-        {"Exit", &CMainWindow::OnExit},
-        {"Set Offline", &CMainWindow::OnSetOffline},
-        {"Options", &CMainWindow::OnOptions},
-        {"Add Account", &CMainWindow::OnAddAccount},
+        {"Exit", &CMainPresenter::OnExit},
+        {"Set Offline", &CMainPresenter::OnSetOffline},
+        {"Options", &CMainPresenter::OnOptions},
+        {"Add Account", &CMainPresenter::OnAddAccount},
     };
     Services.Installed.Record.GoOfflineOnExit = 1;
     Start();
@@ -856,12 +864,13 @@ TEST_F(MainWindowTest, QuickOffCountsOnlyAccountsSetOfflineInThisPass) {
     ASSERT_TRUE(State.Offline);
     Window.OnTimer(kCheckTimerId);
     PlayPass([this] {
-        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
-        // Row 1 keeps the outcome of an earlier offline pass but is never answered in this pass
-        // (cancelled).
-        std::lock_guard<std::mutex> lock(State.Mutex);
-        State.Accounts[1].StatusText = "Dec 01, 2023 10:00 AM: Set offline. ";
-        State.Accounts[1].LastOutcome = EUpdateOutcome::kSetOffline;
+        SetAccountOutcome(0, EAccountOutcome::kSetOffline);
+        // Row 1 keeps the status text of an earlier offline pass but is not reached in this one.
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Accounts[1].StatusText = "Dec 01, 2023 10:00 AM: Set offline. ";
+        }
+        SetAccountOutcome(1, EAccountOutcome::kCancelled);
     });
     EXPECT_EQ(kExitNotDone, View.DestroyCode);
 }
@@ -870,8 +879,8 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
     Start("quickoff");
     Window.OnTimer(kCheckTimerId);
     PlayPass([this] {
-        SetAccountOutcome(0, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
-        SetAccountOutcome(1, kStatusNotConfirmed, "Jan 01, 2024 10:00 AM: Set offline. ", EUpdateOutcome::kSetOffline);
+        SetAccountOutcome(0, EAccountOutcome::kSetOffline);
+        SetAccountOutcome(1, EAccountOutcome::kSetOffline);
     });
     EXPECT_EQ(kExitConfirmed, View.DestroyCode);
     EXPECT_EQ(0, Services.CountLog("Going offline."));
@@ -883,12 +892,12 @@ TEST_F(MainWindowTest, QuickOffWithEveryAccountSetOfflineSucceeds) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowOnlySayItInTheLog) {
     const struct {
-        void (CMainWindow::*Command)();
+        void (CMainPresenter::*Command)();
         const char* Line;
     } commands[] = {
-        {&CMainWindow::OnLastResponse, "The last-response window is not available in this version."},
-        {&CMainWindow::OnExportAccounts, "Exporting the accounts is not available in this version."},
-        {&CMainWindow::OnCheckUpgrade, "The upgrade check is not available in this version."},
+        {&CMainPresenter::OnLastResponse, "The last-response window is not available in this version."},
+        {&CMainPresenter::OnExportAccounts, "Exporting the accounts is not available in this version."},
+        {&CMainPresenter::OnCheckUpgrade, "The upgrade check is not available in this version."},
     };
     Start();
     for (const auto& c : commands) {
@@ -917,12 +926,12 @@ TEST_F(MainWindowTest, ToolsCommandsGoToTheirCarrierAndStopAfterShutdown) {
     CRecordingTools tools(Record);
     Window.SetToolCommands(&tools);
     const struct {
-        void (CMainWindow::*Command)();
+        void (CMainPresenter::*Command)();
         const char* Call;
     } commands[] = {
-        {&CMainWindow::OnLastResponse, "tools.LastResponse"},
-        {&CMainWindow::OnExportAccounts, "tools.ExportAccounts"},
-        {&CMainWindow::OnCheckUpgrade, "tools.CheckUpgrade"},
+        {&CMainPresenter::OnLastResponse, "tools.LastResponse"},
+        {&CMainPresenter::OnExportAccounts, "tools.ExportAccounts"},
+        {&CMainPresenter::OnCheckUpgrade, "tools.CheckUpgrade"},
     };
     Start();
     for (const auto& c : commands) EXPECT_EQ(std::vector<std::string>{c.Call}, CallsOf(c.Command)) << c.Call;

@@ -1,4 +1,4 @@
-// app/posix/SetupMain.h — the native program's setup commands: "account ...", "option ...",
+// main/posix/SetupMain.h — the native program's setup commands: "account ...", "option ...",
 // "options" and "test-mail ...", on the same files the program reads. Main thread.
 #pragma once
 #include <string>

@@ -1,5 +1,5 @@
-// app/win32/TrayIcon.cpp — the tray icon's three actions; UI thread and worker, one at a time.
-#include "app/win32/TrayIcon.h"
+// main/win32/TrayIcon.cpp — the tray icon's three actions; UI thread only.
+#include "main/win32/TrayIcon.h"
 
 #include <cstring>
 
@@ -33,7 +33,6 @@ void CTrayIcon::SetTip(const std::string& tip) {
 }
 
 void CTrayIcon::Add(const std::string& tip) {
-    std::lock_guard<std::mutex> lock(Mutex);
     Record.hIcon = LoadSmallIcon(Instance, IDI_APP);
     SetTip(tip);
     Record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -42,7 +41,6 @@ void CTrayIcon::Add(const std::string& tip) {
 }
 
 void CTrayIcon::Modify(ETrayState state, const std::string& tip) {
-    std::lock_guard<std::mutex> lock(Mutex);
     int icon = 0;
     switch (state) {
     case kTrayAllUpToDate: icon = IDI_TRAY_ALL; break;
@@ -57,7 +55,6 @@ void CTrayIcon::Modify(ETrayState state, const std::string& tip) {
 }
 
 void CTrayIcon::Remove() {
-    std::lock_guard<std::mutex> lock(Mutex);
     Record.uFlags = 0;
     Shell_NotifyIconA(NIM_DELETE, &Record);
 }

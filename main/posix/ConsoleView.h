@@ -1,4 +1,4 @@
-// app/posix/ConsoleView.h — CConsoleView: the native program's IMainView. No window: timers go
+// main/posix/ConsoleView.h — CConsoleView: the native program's IMainView. No window: timers go
 // into a CTimerTable the main loop waits on, messages go to standard error, the account rows are
 // kept only to name an account in a message. CNoTray: there is no notification area. UI thread.
 #pragma once
@@ -20,7 +20,7 @@ public:
     void SetUpdateCaption(const std::string&) override {}
     void EnablePassControls(bool) override {}
     void ShowDetecting() override {}
-    void UpdateDisplay(int, const CDisplaySnapshot&) override {}
+    void UpdateDisplay(EDisplayRefresh, const CDisplaySnapshot&) override {}
     void SetRowText(int, const std::string&) override {}
     void SetRowIcon(int, int) override {}
     void ChooseAddressControls(int) override {}

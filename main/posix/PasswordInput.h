@@ -1,4 +1,4 @@
-// app/posix/PasswordInput.h — a password read from standard input for the setup commands
+// main/posix/PasswordInput.h — a password read from standard input for the setup commands
 // ("password=-"), so that it stands neither in the process list nor in the shell's history.
 // Main thread.
 #pragma once

@@ -1,4 +1,4 @@
-// app/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
+// main/posix/main.cpp — the native `ulmeta`: the same start-up, scheduler, passes and shutdown as the
 // Windows program, without windows. The main thread is the UI thread: it waits for the next timer,
 // a worker message or SIGINT/SIGTERM in one sigtimedwait, so it never wakes between timers. The
 // setup commands and "export" run before that, with the default reaction to those signals.
@@ -14,9 +14,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-#include "app/posix/ConsoleView.h"
-#include "app/posix/SetupMain.h"
-#include "app/posix/NativeExport.h"
+#include "main/posix/ConsoleView.h"
+#include "main/posix/SetupMain.h"
+#include "main/posix/NativeExport.h"
 #include "platform/SingleInstance.h"
 #include "ui/Notifier.h"
 
@@ -108,7 +108,7 @@ int Run(int argc, char** argv) {
     const pthread_t mainThread = pthread_self();
     queue.SetWake([mainThread] { pthread_kill(mainThread, kWakeSignal); });
     CProgram program(base, view, tray, queue, MailNoticeSender(base.Log));
-    CMainWindow& window = program.Window;
+    CMainPresenter& window = program.Presenter;
     // There are no dialogs here to finish a first run, so accounts alone make an installation.
     window.SetQuickIgnoresFirstRun(true);
     // No notepad here: the day's log goes to the desktop's handler for text files.
