@@ -1,14 +1,16 @@
-// tests/engine/IPv6WireTest.cpp — each row's request for an account that keeps its AAAA record, as
-// a server on loopback receives it: the HTTPS-only rows through the TLS test server (routed as
+// tests/engine/IPv6WireTest.cpp — each row's request for an account that keeps its AAAA record (sent
+// by UpdateAccount, as a pass sends it for a new prefix), as a server on loopback receives it: the HTTPS-only rows through the TLS test server (routed as
 // their update hosts), DynDNS.org's through a plain fake provider. The request names the IPv6
 // address where the service documents it (with the IPv4 one where one request carries both),
 // still goes only to the row's update host, and a row without AAAA records is left as it was.
 // Test thread plus the servers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/AccountUpdate.h"
 #include "engine/IPv6Rows.h"
 #include "engine/PageFetch.h"
 #include "engine/UrlEscape.h"
@@ -44,6 +46,23 @@ std::string IPv6Url(const CServiceTable& table, const CAccount& account, const s
     return service.ExpandTemplate(account.UserName, account.Password, kIPv4, account.HostName, account.SuffixIndex);
 }
 
+// One update of one IPv6-enabled account whose AAAA record is due and whose IPv4 update is not:
+// the request the pass sends for a new prefix.
+struct CIPv6Run : CPassRig {
+    CPassTotals Totals;
+    std::optional<CAccountOutcome> Outcome;
+    CIPv6Run(const CAccount& account, uint16_t port) {
+        Record().LastIP = 0x0A010203;
+        State.Accounts.push_back(account);
+        Sockets.Route(ServiceForAccount(State.ServiceTable, account).UpdateHost, port);
+        Context.TimeoutCapMs = kPatientTimeoutMs;
+        CIPv6Pass ipv6;
+        ipv6.Address = kIPv6;
+        ipv6.Due = true;
+        Outcome = UpdateAccount(Context, 0, Totals, ipv6, false);
+    }
+};
+
 TEST_F(IPv6Wire, EachRowsRequestNamesTheIPv6AddressAsTheServiceDocumentsIt) {
     const struct {
         int Id;
@@ -59,49 +78,46 @@ TEST_F(IPv6Wire, EachRowsRequestNamesTheIPv6AddressAsTheServiceDocumentsIt) {
         {18, EIPv6Form::kOwnRequest, "GET /dynamic/update.php?t0k-en&address=2001:db8:2::7 HTTP/1.0"},
         {20, EIPv6Form::kWithIPv4, "GET /dyn?h=home.example.net&v4=10.1.2.3&v6=2001:db8:2::7&k=t0k-en HTTP/1.0"},
     };
+    // One reply every row takes as done: DuckDNS's "OK" first line, FreeDNS's "Updated" line, "good".
+    ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\nOK\nUpdated good\n"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Id);
-        CPassRig rig;
         const CAccount account = RowAccount(c.Id);
-        const CServiceDef row = ServiceForAccount(rig.State.ServiceTable, account);
-        EXPECT_EQ(1, row.SupportsIPv6);
         EXPECT_EQ(c.Form, IPv6FormOf(c.Id));
-        const std::string url = IPv6Url(rig.State.ServiceTable, account, kIPv6);
-        // Still the row's own host, over TLS: the pass's guard lets it through.
-        ASSERT_EQ(row.UpdateHost, RequestHost(url));
-        ASSERT_TRUE(IsHttpsUrl(url));
-        rig.Sockets.Route(row.UpdateHost, Server->Port("good"));
-        ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\nOK good"));
-        std::string reply;
-        ASSERT_EQ(kFetchOk, FetchPage(rig.Context.FetchSettings(), url, reply, kPatientTimeoutMs));
+        CIPv6Run run(account, Server->Port("good"));
+        const CServiceDef row = ServiceForAccount(run.State.ServiceTable, account);
+        EXPECT_EQ(1, row.SupportsIPv6);
+        // One connection, to the row's own host, over TLS.
+        EXPECT_EQ(std::vector<std::string>{row.UpdateHost + ":443"}, run.Sockets.Connections());
         const std::vector<CTlsConnectionRecord> seen = NewConnections(1);
         ASSERT_EQ(1u, seen.size());
         EXPECT_EQ(c.RequestLine, CFakeProvider::RequestLine(seen[0].App));
         EXPECT_EQ("Host: " + row.UpdateHost, CFakeProvider::HeaderLine(seen[0].App, "Host"));
+        ASSERT_TRUE(run.Outcome.has_value());
+        EXPECT_EQ(EAccountOutcome::kUpdated, run.Outcome->Kind) << OutcomeName(*run.Outcome);
+        EXPECT_EQ(kIPv6, run.Outcome->Address.IPv6);
         // A request of its own names no IPv4 address.
-        EXPECT_EQ(c.Form == EIPv6Form::kWithIPv4, seen[0].App.find(kIPv4) != std::string::npos);
+        EXPECT_EQ(c.Form == EIPv6Form::kWithIPv4 ? 0x0A010203u : 0u, run.Outcome->Address.IPv4);
+        EXPECT_EQ(kStatusUpToDate, run.State.Accounts[0].StatusCode);
     }
 }
 
-// DynDNS.org takes both families in "myip", comma-joined, on /v3/update; with "UseHTTPS" the
-// same request goes over TLS as the IPv4 one does. Plain here, to the fake provider.
+// DynDNS.org takes both families in "myip", comma-joined, on /v3/update. Plain here, to the fake
+// provider (with "UseHTTPS" the same request goes over TLS as the IPv4 one does).
 TEST(IPv6WirePlain, DynDnsNamesBothAddressesInMyip) {
     CFakeProvider provider;
     provider.AnswerOthers("HTTP/1.0 200 OK\r\n\r\ngood 10.1.2.3,2001:db8:2::7");
-    CPassRig rig;
-    rig.Sockets.Route("members.dyndns.org", provider.Port());
     CAccount account = RowAccount(3);
     account.HostName = "home";
     account.SuffixIndex = 1;  // .dyndns.biz
-    const std::string url = IPv6Url(rig.State.ServiceTable, account, kIPv6);
-    EXPECT_EQ("members.dyndns.org", RequestHost(url));
-    std::string reply;
-    ASSERT_EQ(kFetchOk, FetchPage(rig.Context.FetchSettings(), url, reply, kPatientTimeoutMs));
+    CIPv6Run run(account, provider.Port());
     ASSERT_EQ(1u, provider.RequestCount());
     const std::string request = provider.Requests()[0];
     EXPECT_EQ("GET /v3/update?hostname=home.dyndns.biz&myip=10.1.2.3,2001:db8:2::7&wildcard=NOCHG HTTP/1.0",
               CFakeProvider::RequestLine(request));
     EXPECT_EQ("Authorization: Basic YWxpY2U6dDBrLWVu", CFakeProvider::HeaderLine(request, "Authorization"));
+    ASSERT_TRUE(run.Outcome.has_value());
+    EXPECT_EQ(EAccountOutcome::kUpdated, run.Outcome->Kind);
 }
 
 // Rows that keep no AAAA record, and any row without an address to send, keep their IPv4
@@ -113,10 +129,13 @@ TEST(IPv6Rows, WithoutAnAddressOrWithoutAAAARecordsTheTemplateStays) {
         const bool supports = row.Id == 3 || (row.Id >= 12 && row.Id <= 18) || row.Id == 20;
         EXPECT_EQ(supports ? 1 : 0, row.SupportsIPv6);
         EXPECT_EQ(row.UrlTemplate, ServiceWithIPv6(row, "").UrlTemplate);
-        if (!supports) EXPECT_EQ(row.UrlTemplate, ServiceWithIPv6(row, kIPv6).UrlTemplate);
+        if (!supports) {
+            EXPECT_EQ(row.UrlTemplate, ServiceWithIPv6(row, kIPv6).UrlTemplate);
+        }
         // Never another host: the credentials go where the IPv4 request sends them.
-        if (!row.UrlTemplate.empty())
+        if (!row.UrlTemplate.empty()) {
             EXPECT_EQ(TemplateHost(row.UrlTemplate), TemplateHost(ServiceWithIPv6(row, kIPv6).UrlTemplate));
+        }
     }
     CAccount custom = RowAccount(20);
     const CServiceDef plain = ServiceWithIPv6(ServiceForAccount(table, custom), "");
