@@ -154,6 +154,17 @@ TEST_F(IPv6Pass, UnchangedSendsNothingANewPrefixOneRequestPerAccount) {
               Pass());
 }
 
+// The 25-day pass sends every record again, the AAAA records included.
+TEST_F(IPv6Pass, TheForcedPassSendsTheAAAARecordsToo) {
+    Add(Account(17, 1));
+    ASSERT_EQ(2u, Pass().size());
+    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    Rig.Host.SetLastUpdate(KnownLocalTime() - 26 * 86400);
+    EXPECT_EQ(Sorted({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"}),
+              Pass());
+}
+
 TEST_F(IPv6Pass, DetectionOffSendsTheRequestsOfBefore) {
     Rig.Store().DetectIPv6 = kIPv6Off;
     Rig.Store().LastIPv6 = "2001:db8:1::7";  // from a time it was on: not used
@@ -179,8 +190,15 @@ TEST_F(IPv6Pass, TheAAAARequestsRepliesAreJudgedAsTheIPv4Ones) {
 
     ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\nnohost"));
     Interfaces.SetStable("2001:db8:2::7");
+    Rig.Store().NotifyError = 1;
     EXPECT_EQ(std::vector<std::string>{"tls GET /nic/update?hostname=home.example.org&myip=2001:db8:2::7 HTTP/1.0"},
               Pass());
+    // The error notice names the IPv6 address beside the IPv4 one.
+    ASSERT_FALSE(Rig.Host.NoticeFacts().empty());
+    EXPECT_EQ("update_failure", Rig.Host.NoticeFacts().back().Event);
+    EXPECT_EQ("203.0.113.7", Rig.Host.NoticeFacts().back().Ip);
+    EXPECT_EQ("2001:db8:2::7", Rig.Host.NoticeFacts().back().Ip6);
+    Rig.Store().NotifyError = 0;
     EXPECT_TRUE(At(0).IsHeld()) << At(0).StatusText;
     EXPECT_EQ(std::string(kKnownStamp) +
                   " Stopped: the provider does not know this host name (nohost). Edit the account to try again.",
