@@ -456,7 +456,7 @@ void CMainWindow::UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot&
     }
 }
 
-void CMainDialog::LayOutAddressRow() {
+void CMainWindow::LayOutAddressRow() {
     ShowWindow(GetDlgItem(Window, IDC_IPV6LABEL), IPv6Shown ? SW_SHOW : SW_HIDE);
     ShowWindow(GetDlgItem(Window, IDC_IPV6), IPv6Shown ? SW_SHOW : SW_HIDE);
     // Dialog units of the template: "Switch IP" beside the provided address, or, with the IPv6
