@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # tests/e2e/wine_ipv6.sh — the real Ulmeta.exe under Wine with IPv6 detection on, inside a network
-# namespace whose veth end holds a stable, a deprecated (lower) and a unique-local IPv6 address
-# (added with nodad): a DynDNS.org account that keeps its AAAA record (its flag in the block of
+# namespace whose veth end holds a stable and a unique-local IPv6 address (added with nodad; Wine's
+# GetAdaptersAddresses reports a deprecated address as preferred, so the choice among deprecated
+# and temporary ones is left to the made-up adapter lists of AdapterAddressesTest and to
+# native_ipv6.sh): a DynDNS.org account that keeps its AAAA record (its flag in the block of
 # Ulmeta-accounts.txt that an account of Ulmeta.dat has), DetectIPv6=1 in the registry.
 #   - `quick`: the wire names the stable address beside the IPv4 one, in the one request DynDNS
 #     takes both in; the registry keeps LastIPv6; a second `quick` sends nothing
@@ -19,7 +21,6 @@ e2e_in_ns ip link add v0 type veth peer name v1 || e2e_fail "no veth pair"
 e2e_in_ns sysctl -qw net.ipv6.conf.v0.accept_dad=0 || e2e_fail "sysctl"
 e2e_in_ns ip link set v0 up && e2e_in_ns ip link set v1 up || e2e_fail "links"
 e2e_in_ns ip addr add 192.0.2.5/24 dev v0 || e2e_fail "IPv4 address"
-e2e_in_ns ip -6 addr add 2001:db8::dead/64 dev v0 nodad preferred_lft 0 || e2e_fail "deprecated address"
 e2e_in_ns ip -6 addr add fd00::5/64 dev v0 nodad || e2e_fail "unique-local address"
 e2e_in_ns ip -6 addr add 2001:db8:1::7/64 dev v0 nodad || e2e_fail "stable address"
 
