@@ -64,10 +64,10 @@ void CMainPresenter::SetCommandLine(const CCommandLine& flags) {
 
 void CMainPresenter::Startup() {
     State.ServiceTable = BuildServiceTable();
-    // Every provider the account dialog offers also gets an item of the Help menu that opens its
-    // home page.
+    // Every provider with a home page (all but Custom) also gets an item of the Help menu that opens
+    // it.
     for (const CServiceDef& row : State.ServiceTable)
-        if (row.TakesClassicEntries()) View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
+        if (!row.HomePage.empty()) View.AppendHelpItem(kProviderCommandBase + row.Id, row.HomePage);
     View.SetToolTip(ETipControl::kAccountList, ETip::kAccountList);
     View.SetToolTip(ETipControl::kHide, ETip::kHide);
     View.SetToolTip(ETipControl::kUpdateNow, ETip::kUpdateIdle);
@@ -614,7 +614,7 @@ void CMainPresenter::OnHomePage() {
 bool CMainPresenter::OpenProviderHomePage(int command) {
     const int id = command - kProviderCommandBase;
     const auto found = std::find_if(State.ServiceTable.begin(), State.ServiceTable.end(),
-                                    [id](const CServiceDef& row) { return row.Id == id && row.TakesClassicEntries(); });
+                                    [id](const CServiceDef& row) { return row.Id == id && !row.HomePage.empty(); });
     if (found == State.ServiceTable.end()) return false;
     const CServiceDef& row = *found;
     if (!View.OpenWithShell(row.HomePage, ""))

@@ -21,8 +21,8 @@ constexpr size_t kKeptReplyLimit = 256 * 1024;
 
 class CAccount {
 public:
-    // Upper-cased reply of the last request since start-up, at most its first kKeptReplyLimit
-    // bytes; never saved.
+    // Reply of the last request since start-up (upper-cased for the template rows, as received for
+    // an API exchange, whose last reply it is), at most its first kKeptReplyLimit bytes; never saved.
     std::string LastResponse;
     size_t LastResponseSize = 0;  // the whole reply's length in bytes; never saved
     std::string HostName;      // without suffix; equals UserName when the provider has no own host names

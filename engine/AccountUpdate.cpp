@@ -1,6 +1,7 @@
 // engine/AccountUpdate.cpp — UpdateAccount; runs on the worker thread of a pass.
 #include "engine/AccountUpdate.h"
 
+#include "engine/CloudflareUpdate.h"
 #include "engine/IPv6Rows.h"
 #include "engine/IpText.h"
 #include "engine/PassOutcome.h"
@@ -23,10 +24,16 @@ bool SameHostName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The record an API exchange changes (a template row's request names its addresses in the URL).
+struct CApiRecord {
+    std::string Address;  // dotted IPv4 for "A", IPv6 text for "AAAA"
+    std::string Type;
+};
+
 // One request of the account by service (a variant of its row for the IPv6 address): sent, judged,
 // its kind and what the reply said written into outcome; reply holds what came back.
 void SendRequest(CPassContext& context, const CServiceDef& service, const CAccount& account, uint32_t address,
-                 bool useHttps, bool offline, CAccountOutcome& outcome, std::string& reply) {
+                 const CApiRecord& record, bool useHttps, bool offline, CAccountOutcome& outcome, std::string& reply) {
     std::string url = service.ExpandTemplate(account.UserName, account.Password, IpToText(address),
                                              account.HostName, account.SuffixIndex);
     // The same path and query over TLS where the provider's update host serves it.
@@ -36,8 +43,20 @@ void SendRequest(CPassContext& context, const CServiceDef& service, const CAccou
     // A row that is HTTPS only never sends its request, nor its credentials, over plain HTTP.
     const bool ownHost = !service.UpdateHost.empty() && SameHostName(RequestHost(url), service.UpdateHost) &&
                          (!service.HttpsOnly || IsHttpsUrl(url));
-    const CFetchResult fetched = ownHost ? FetchPage(context.FetchSettings(), url, reply, kUpdateTimeoutMs)
-                                         : CFetchResult::Failure(EFetchFailure::kOther, std::string());
+    CFetchResult fetched = CFetchResult::Failure(EFetchFailure::kOther, std::string());
+    CReplyVerdict verdict;
+    if (ownHost && service.Protocol == EUpdateProtocol::kCloudflareApi) {
+        // An exchange of calls instead of the one GET; its last reply stands for the reply.
+        CApiExchange exchange = UpdateCloudflareRecord(
+            context.FetchSettings(), url, {account.Password, account.HostName, account.Zone, record.Address, record.Type},
+            kUpdateTimeoutMs);
+        fetched = std::move(exchange.Fetched);
+        reply = std::move(exchange.Reply);
+        verdict = exchange.Verdict;
+    } else if (ownHost) {
+        fetched = FetchPage(context.FetchSettings(), url, reply, kUpdateTimeoutMs);
+        if (fetched.Ok()) verdict = ClassifyReply(service, reply);
+    }
     if (!ownHost) {
         outcome.Kind = EAccountOutcome::kNotSent;
         outcome.UpdateHost = service.UpdateHost;
@@ -46,7 +65,7 @@ void SendRequest(CPassContext& context, const CServiceDef& service, const CAccou
         outcome.Failure = fetched.Kind;
         outcome.FailureDetail = fetched.Text;
     } else {
-        outcome.Verdict = ClassifyReply(service, reply);
+        outcome.Verdict = verdict;
         switch (outcome.Verdict.Class) {
         case EReplyClass::kConfirmed:
             outcome.Kind = offline ? EAccountOutcome::kSetOffline : EAccountOutcome::kUpdated;
@@ -105,7 +124,8 @@ std::optional<CAccountOutcome> UpdateAccount(CPassContext& context, int row, CPa
     const auto send = [&](const CServiceDef& variant, bool namesIPv4, bool namesIPv6) {
         CAccountOutcome one = base;
         std::string oneReply;
-        SendRequest(context, variant, account, address, useHttps, offline, one, oneReply);
+        const CApiRecord record = namesIPv4 ? CApiRecord{IpToText(address), "A"} : CApiRecord{ipv6Address, "AAAA"};
+        SendRequest(context, variant, account, address, record, useHttps, offline, one, oneReply);
         if (namesIPv4) outcome.Address.IPv4 = address;
         if (namesIPv6) outcome.Address.IPv6 = ipv6Address;
         if (first || Weight(one.Kind) > Weight(outcome.Kind)) {

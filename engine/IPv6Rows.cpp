@@ -19,11 +19,13 @@ struct CIPv6Row {
 // address of either family then costs one request, not two. DynDNS takes both in "myip",
 // comma-joined, on its /v3/update path. Hurricane Electric and FreeDNS take either family in their
 // one address parameter, for the record of that type, so the AAAA record gets a request of its
-// own. Namecheap documents no IPv6 parameter. Row 13's exchange names the record type itself
-// (an A and an AAAA record are separate there): it joins this table when that row is built.
+// own, as does Cloudflare's exchange, where the AAAA record is a record of its own (row 13: its
+// update URL is the API's, the exchange is told the record type). Namecheap documents no IPv6
+// parameter.
 const CIPv6Row kIPv6Rows[] = {
     {3, EIPv6Form::kWithIPv4,
      "http://%UID%:%PASS%@members.dyndns.org/v3/update?hostname=%HOST%%HOSTEND%&myip=%IP%,%IP6%&wildcard=NOCHG"},
+    {13, EIPv6Form::kOwnRequest, nullptr},
     {12, EIPv6Form::kWithIPv4, "https://www.duckdns.org/update?domains=%HOST%&token=%PASS%&ip=%IP%&ipv6=%IP6%"},
     {14, EIPv6Form::kWithIPv4, "https://%UID%:%PASS%@update.dedyn.io/?hostname=%HOST%&myipv4=%IP%&myipv6=%IP6%"},
     {15, EIPv6Form::kWithIPv4, "https://dynv6.com/api/update?zone=%HOST%&token=%PASS%&ipv4=%IP%&ipv6=%IP6%"},

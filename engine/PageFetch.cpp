@@ -22,28 +22,22 @@ std::string RequestUrl(const std::string& url, CUrlParts& parts) {
     return (secure ? "https://" : "http://") + parts.Host + parts.Path;
 }
 
-}  // namespace
-
-const char* const kFetchFailedText = "Unable to read web page.";
-
-CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
-                       uint32_t timeoutMs, EUserAgent agent, EReplyCase replyCase) {
-    CHttpTextClient client(settings.Sockets != nullptr ? *settings.Sockets : plat::SystemSockets());
-    reply.clear();
+// The settings' proxy, time-outs and address family, and the user agent, on a fresh client.
+void PrepareClient(CHttpTextClient& client, const CFetchSettings& settings, uint32_t timeoutMs, EUserAgent agent) {
     if (settings.UseProxy) {
         client.UseProxy = true;
         client.SetProxyHost(settings.ProxyServer);
         client.Port = settings.ProxyPort;
     }
-    // The credentials travel in the Authorization line, never in the request line.
-    CUrlParts parts;
-    const std::string requestUrl = RequestUrl(url, parts);
     const uint32_t timeout = CappedTimeout(timeoutMs, settings.TimeoutCapMs);
     client.ReceiveTimeout = timeout;
     client.SendTimeout = timeout;
     client.UserAgent = UserAgentFor(agent);
     client.IPv6Only = settings.IPv6Only;
-    client.Get(requestUrl, parts.User, parts.Password);
+}
+
+// The client's outcome as FetchPage reports it.
+CFetchResult Outcome(CHttpTextClient& client, std::string& reply, EReplyCase replyCase) {
     if (client.Status > 0) {
         reply = replyCase == EReplyCase::kUpper ? plat::UpperAnsi(std::move(client.ReplyText))
                                                 : std::move(client.ReplyText);
@@ -51,6 +45,41 @@ CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, s
     }
     return CFetchResult::Failure(client.Failure == EFetchFailure::kNone ? EFetchFailure::kOther : client.Failure,
                                  client.ErrorText);
+}
+
+plat::ISocketApi& SocketsOf(const CFetchSettings& settings) {
+    return settings.Sockets != nullptr ? *settings.Sockets : plat::SystemSockets();
+}
+
+}  // namespace
+
+const char* const kFetchFailedText = "Unable to read web page.";
+
+CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
+                       uint32_t timeoutMs, EUserAgent agent, EReplyCase replyCase) {
+    CHttpTextClient client(SocketsOf(settings));
+    reply.clear();
+    PrepareClient(client, settings, timeoutMs, agent);
+    // The credentials travel in the Authorization line, never in the request line.
+    CUrlParts parts;
+    const std::string requestUrl = RequestUrl(url, parts);
+    client.Get(requestUrl, parts.User, parts.Password);
+    return Outcome(client, reply, replyCase);
+}
+
+CFetchResult FetchApi(const CFetchSettings& settings, const CApiCall& call, std::string& reply, uint32_t timeoutMs) {
+    CHttpTextClient client(SocketsOf(settings));
+    reply.clear();
+    PrepareClient(client, settings, timeoutMs, EUserAgent::kProgram);
+    client.BearerToken = call.BearerToken;
+    client.Accept = "application/json";
+    if (call.Method != "GET") {
+        client.Method = call.Method;
+        client.PostContentType = "application/json";
+        client.PostBody = call.Body;
+    }
+    client.Get(call.Url, std::string(), std::string());
+    return Outcome(client, reply, EReplyCase::kAsSent);
 }
 
 std::string RequestHost(const std::string& url) {

@@ -42,6 +42,17 @@ struct CFetchSettings {
 CFetchResult FetchPage(const CFetchSettings& settings, const std::string& url, std::string& reply,
                        uint32_t timeoutMs, EUserAgent agent = EUserAgent::kProgram,
                        EReplyCase replyCase = EReplyCase::kUpper);
+// One call of a JSON API: a GET, or a request with a JSON body (PATCH and alike), with the API's
+// token as "Authorization: Bearer", asking for JSON uncompressed.
+struct CApiCall {
+    std::string Method = "GET";
+    std::string Url;          // https:// and the API's host
+    std::string BearerToken;
+    std::string Body;         // sent as application/json by any method other than GET
+};
+// Makes the call as FetchPage fetches a page (proxy, time-outs, the program's user agent); the
+// reply is kept as received. Results as FetchPage's.
+CFetchResult FetchApi(const CFetchSettings& settings, const CApiCall& call, std::string& reply, uint32_t timeoutMs);
 // The host FetchPage sends url's request to (and names in its "Host:" line), found the way
 // FetchPage finds it: after the user information is taken out. Empty when the client would refuse
 // the URL.

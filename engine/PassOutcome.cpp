@@ -69,7 +69,9 @@ std::string AccountStatusText(const CAccountOutcome& outcome) {
     switch (outcome.Kind) {
     case EAccountOutcome::kUpdated: return stamp + " Success. ";
     case EAccountOutcome::kSetOffline: return stamp + " Set offline. ";
-    case EAccountOutcome::kUnconfirmed: return stamp + kUnconfirmedText;
+    case EAccountOutcome::kUnconfirmed:
+        // An exchange that knows why (an API's error) says so after the common words.
+        return stamp + kUnconfirmedText + (outcome.Verdict.Detail.empty() ? "" : " " + outcome.Verdict.Detail + ".");
     case EAccountOutcome::kRefused: return stamp + RefusedStatusText(outcome.Verdict);
     case EAccountOutcome::kProviderTrouble: return stamp + TroubleStatusText(outcome.Verdict);
     case EAccountOutcome::kFetchFailed: {

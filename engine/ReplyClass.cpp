@@ -79,6 +79,10 @@ std::string ReasonText(const CReplyVerdict& verdict) {
         return "reported " + std::to_string(verdict.ErrorCount) + (verdict.ErrorCount == 1 ? " error" : " errors") +
                " and updated nothing (ErrCount)";
     case EReplyReason::kBadToken: return "does not know this update token (Invalid update URL)";
+    case EReplyReason::kApiRefused: return "refused the request (" + verdict.Detail + ")";
+    case EReplyReason::kNoZone: return "has no zone for " + verdict.Detail + " that the token may read";
+    case EReplyReason::kNoRecord: return "has no " + verdict.Detail;
+    case EReplyReason::kManyRecords: return "has more than one " + verdict.Detail;
     case EReplyReason::kNone: break;
     }
     return "refused the request";

@@ -33,6 +33,10 @@ enum class EReplyReason {
     kKo,                // "KO": token or name refused, the service says no more
     kErrorCount,        // an XML reply counting one error or more
     kBadToken,          // "Invalid update URL": the token is not the service's
+    kApiRefused,        // an API's error that no retry mends (Detail: its code and message)
+    kNoZone,            // an API knows no zone for the name that the token may read (Detail: the name)
+    kNoRecord,          // no record of the name and type (Detail: "A record named home.example.com")
+    kManyRecords,       // more than one such record: which one is meant is not known (Detail: as kNoRecord)
 };
 
 struct CReplyVerdict {
@@ -44,6 +48,10 @@ struct CReplyVerdict {
     // "Retry-After" seconds where it gave them (within kMaxProviderWaitSeconds), else
     // kProviderTroubleWaitSeconds.
     int64_t WaitSeconds = 0;
+    // What the status text names beside the reason: an API's error code and message on one line,
+    // the name looked for. A failure of another kind with a Detail says it after "Unable to
+    // confirm update.".
+    std::string Detail;
 };
 
 // The status code of a reply's status line ("HTTP/1.0 503 ..."); 0 when the reply has none.

@@ -39,6 +39,8 @@ void CServiceDef::Reset() {
     PasswordLabel = "Password:";
     HostInUserDomain = 0;
     OwnTemplate = 0;
+    ZoneLabel.clear();
+    SupportsIPv6 = 0;
     ReplyMarkers.clear();
     HostSuffixes.clear();
 }

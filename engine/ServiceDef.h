@@ -19,6 +19,9 @@ enum class EReplyDialect {
 // How an account's update is sent.
 enum class EUpdateProtocol {
     kUrlTemplate,  // one GET of the expanded template, judged by the markers and the dialect
+    // Cloudflare's REST API (engine/CloudflareUpdate.h): the zone and the record looked up with the
+    // account's token, then the record's content changed. The template is the API's base URL.
+    kCloudflareApi,
 };
 
 class CServiceDef {
@@ -66,13 +69,6 @@ public:
 
     // False for a row whose accounts have no user name of their own.
     bool TakesUserName() const { return !UserLabel.empty(); }
-    // True for a row whose accounts take the entries of the eleven: "Username:", "Password:" and
-    // the host name with its suffix list. The window's account dialog shows only those so far,
-    // and offers only these rows; the native setup commands take every row.
-    bool TakesClassicEntries() const {
-        return UserLabel == "Username:" && PasswordLabel == "Password:" && !HostInUserDomain && !OwnTemplate &&
-               Protocol == EUpdateProtocol::kUrlTemplate;
-    }
     // True for a row whose accounts Ulmeta.dat can hold (ids 1 to 11).
     bool IsClassic() const { return Id >= 1 && Id <= 11; }
 

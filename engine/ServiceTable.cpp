@@ -32,6 +32,8 @@ struct CNewRow {
     int ClientErrorsRefuse;
     int HostInUserDomain;
     int OwnTemplate = 0;
+    EUpdateProtocol Protocol = EUpdateProtocol::kUrlTemplate;
+    const char* ZoneLabel = "";  // "": the row takes no zone
 };
 
 // HTTPS: only rows whose update host is known to answer the same request over TLS are marked
@@ -95,8 +97,10 @@ const CServiceRow kServiceRows[] = {
      {kCustomSuffix}},
 };
 
-// Id 13 is kept for a row that is not a URL template (an API exchange). Row 20's template, update
-// host and markers are the account's own.
+// Row 13 is not a URL template but an exchange with Cloudflare's API (engine/CloudflareUpdate.h);
+// its template is the API's base URL, so the update host check holds for it as for the others. It
+// came after the others, so it stands after them in the list.
+// Row 20's template, update host and markers are the account's own.
 //
 // These templates carry the IPv4 address only: no row names an IPv6 parameter that would replace
 // or delete the other family's record. deSEC deletes the AAAA record when the request names no
@@ -147,6 +151,9 @@ const CNewRow kNewRows[] = {
       {kCustomSuffix},
       EReplyDialect::kErrCount},
      "dynamicdns.park-your-domain.com", "Domain:", "Password:", 0, 1},
+    {{13, "cloudflare.com", "https://www.cloudflare.com", 1, 0, "https://api.cloudflare.com/client/v4", {},
+      {kCustomSuffix}},
+     "api.cloudflare.com", "", "Token:", 0, 0, 0, EUpdateProtocol::kCloudflareApi, "Zone (optional):"},
     {{20, "Custom", "", 1, 0, "", {}, {kCustomSuffix}, EReplyDialect::kOwn}, "", "Username:", "Password:", 0, 0, 1},
 };
 
@@ -191,6 +198,10 @@ CServiceTable BuildServiceTable() {
         scratch.ClientErrorsRefuse = row.ClientErrorsRefuse;
         scratch.HostInUserDomain = row.HostInUserDomain;
         scratch.OwnTemplate = row.OwnTemplate;
+        scratch.Protocol = row.Protocol;
+        scratch.ZoneLabel = row.ZoneLabel;
+        // The exchange looks the record up by its type: an AAAA record is kept as an A record is.
+        scratch.SupportsIPv6 = row.Protocol == EUpdateProtocol::kCloudflareApi ? 1 : 0;
         // Only a row with a template of its own may be plain HTTP: the user's router or server.
         scratch.HttpsOnly = row.OwnTemplate ? 0 : 1;
         table.push_back(scratch);

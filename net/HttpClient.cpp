@@ -24,6 +24,7 @@ const char kBadPort[] = "Bad port number in URL.";
 const char kNoProxy[] = "Proxy not specified.";
 const char kHostTooLong[] = "Host name is too long.";
 const char kRequestTooLong[] = "Request is too long.";
+const char kBadToken[] = "Bad token.";
 const char kNoSocket[] = "Unable to create socket.";
 const char kNoLinger[] = "Unable to set socket opt(LINGER).";
 const char kNoReceiveTimeout[] = "Unable to set socket opt(RCVTIME).";
@@ -385,16 +386,23 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     // without touching the network.
     std::string request;
     request.reserve(kRequestArea);
+    // A token is one line's word: a line end in it would add header lines of its own.
+    for (const char c : BearerToken) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return ReportError(0, kBadToken);
+    }
     const bool post = !PostContentType.empty();
     if (post && PostBody.size() > kMaxPostBody) return ReportError(0, kRequestTooLong);
-    request += (post ? "POST " : "GET ") + RequestTarget + " HTTP/1.0\r\n";
-    if (post)
+    const std::string method = !post ? "GET" : Method.empty() ? "POST" : Method;
+    request += method + " " + RequestTarget + " HTTP/1.0\r\n";
+    if (!Accept.empty())
+        request += "Accept: " + Accept + "\r\n";
+    else if (post)
         request += "Accept: */*\r\n";
     else
         request += "Accept: image/gif, image/x-bitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
                    "application/vnd.ms-excel, application/msword, application/x-comet, */*\r\n";
     request += "Accept-Language: en\r\n";
-    request += "Accept-Encoding: gzip, deflate\r\n";
+    request += Accept.empty() ? "Accept-Encoding: gzip, deflate\r\n" : "Accept-Encoding: identity\r\n";
     request += "Cache-Control: no-cache\r\n";
     // Sent in direct mode too; a proxy may keep the connection open because of it, which the
     // receive loop copes with through Content-Length.
@@ -404,7 +412,9 @@ void CHttpClient::Get(const std::string& url, const std::string& user, const std
     request += "Host: " + AuthorityHost(scan);
     if (portNumber != defaultPort) request += ":" + scan.PortText;
     request += "\r\n";
-    if (!user.empty()) {
+    if (!BearerToken.empty()) {
+        request += "Authorization: Bearer " + BearerToken + "\r\n";
+    } else if (!user.empty()) {
         const std::string credentials = user + ":" + password;
         char encoded[kCredentialRoom];
         // Credentials whose encoding does not fit are left out without a report.

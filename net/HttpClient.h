@@ -1,5 +1,6 @@
-// net/HttpClient.h — CHttpClient and CHttpTextClient: one HTTP/1.0 GET per object, straight to the
-// URL's host or through a proxy, with Basic credentials. An object is used by one thread; objects
+// net/HttpClient.h — CHttpClient and CHttpTextClient: one HTTP/1.0 GET (or a request with a body)
+// per object, straight to the URL's host or through a proxy, with Basic credentials or a bearer
+// token. An object is used by one thread; objects
 // on different threads share nothing.
 #pragma once
 #include <cstddef>
@@ -84,6 +85,14 @@ public:
     // "Accept: */*" in place of the GET's list; empty: a GET, as always.
     std::string PostContentType;
     std::string PostBody;
+    // Set: the method of a request with a body ("PATCH"), sent as a POST is; empty: POST or GET.
+    std::string Method;
+    // Set: "Authorization: Bearer <token>" in place of Basic credentials (an API's token).
+    std::string BearerToken;
+    // Set: the Accept line's text in place of the default list, and the reply asked for without
+    // compression ("Accept-Encoding: identity"): for an API whose replies are read as data, since
+    // the client does not inflate what it receives.
+    std::string Accept;
     // The longest body a POST sends.
     static constexpr size_t kMaxPostBody = 16384;
 

@@ -11,6 +11,20 @@
 #define IDC_ACC_SUFFIX 2005
 #define IDC_ACC_ACTIVE 2006
 #define IDC_ACC_HINT 2007
+#define IDC_ACC_ZONE 2008
+#define IDC_ACC_URL 2009
+#define IDC_ACC_MARKERS 2010
+#define IDC_ACC_PREVIEW 2011
+#define IDC_ACC_IPV6 2012
+#define IDC_ACC_IPV6_NOTE 2013
+// The labels the dialog renames or hides with their edits.
+#define IDC_ACC_USERNAME_LABEL 2020
+#define IDC_ACC_PASSWORD_LABEL 2021
+#define IDC_ACC_HOSTNAME_LABEL 2022
+#define IDC_ACC_ZONE_LABEL 2023
+#define IDC_ACC_URL_LABEL 2024
+#define IDC_ACC_MARKERS_LABEL 2025
+#define IDC_ACC_PREVIEW_LABEL 2026
 
 // "General".
 #define IDD_PAGE_GENERAL 2100

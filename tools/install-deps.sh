@@ -4,7 +4,8 @@
 # libssl-dev: TLS of the native build; libgnutls30: what Wine's Schannel runs on (only a
 # recommendation of the wine packages, which are installed without them); openssl makes the test
 # certificates; util-linux gives unshare for the tests' private trust store; python3-openssl lets the
-# TLS test server ask for a renegotiation (Python's ssl cannot). wixl and msitools make and inspect
+# TLS test server ask for a renegotiation (Python's ssl cannot). nlohmann-json3-dev: the JSON of
+# the Cloudflare API (header-only, used by both builds). wixl and msitools make and inspect
 # the Windows installer (tools/package.sh); systemd brings systemd-analyze, which checks the user
 # unit of the .deb, and man-db the man page (systemd-analyze also asks man for it). postfix and
 # sasl2-bin are the real mail server (with Cyrus SASL's sasldb) of the mail submission test,
@@ -15,7 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS="g++ cmake ninja-build googletest libgtest-dev libgmock-dev clang
       g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
       python3 python3-aiosmtpd iproute2 curl procps
-      libssl-dev openssl ca-certificates util-linux libgnutls30 python3-openssl
+      libssl-dev openssl ca-certificates util-linux libgnutls30 python3-openssl nlohmann-json3-dev
       wixl msitools systemd man-db postfix sasl2-bin libsasl2-modules"
 UPDATED=""
 # Postfix asks how to configure itself: not at all, the test brings its own configuration.

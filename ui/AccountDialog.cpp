@@ -30,6 +30,12 @@ const char* const kUrlHostText =
     "The update URL must name its host itself (not through a placeholder): the password goes only there.";
 const char* const kLongUrlText = "Update URL is too long: at most 1024 characters.";
 const char* const kBlankMarkersText = "Success markers cannot be blank.";
+const char* const kUrlCharText = "The update URL cannot contain blanks or control characters.";
+
+const char* const kHostNameLabel = "Hostname:";
+const char* const kHostInDomainLabel = "Host (or @):";
+const char* const kIPv6CheckText = "Also update the IPv6 address (AAAA record)";
+const char* const kIPv6NoteText = "This service does not take IPv6 updates.";
 
 namespace {
 
@@ -53,9 +59,29 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// A label without its colon: "Token:" gives "Token".
+bool HasBlankOrControl(const std::string& text) {
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// A label without its colon and its note in brackets: "Token:" gives "Token", "Zone (optional):"
+// gives "Zone".
 std::string Bare(const std::string& label) {
-    return !label.empty() && label.back() == ':' ? label.substr(0, label.size() - 1) : label;
+    std::string bare = !label.empty() && label.back() == ':' ? label.substr(0, label.size() - 1) : label;
+    const size_t note = bare.find(" (");
+    if (note != std::string::npos && note > 0 && bare.back() == ')') bare.resize(note);
+    return bare;
+}
+
+// A suffix list with a domain in it; a list holding only the custom entry tells a new row's user
+// nothing.
+bool HasNamedSuffix(const CServiceDef& service) {
+    for (int i = 0; i < service.SuffixCount(); ++i)
+        if (!service.SuffixAt(i, true).empty()) return true;
+    return false;
 }
 
 }  // namespace
@@ -73,6 +99,11 @@ std::string LongEntryText(const std::string& label, int capacity) {
     return Bare(label) + " is too long: the accounts file keeps at most " + std::to_string(capacity) + " characters.";
 }
 
+std::string EntryCharText(const std::string& label) {
+    return Bare(label) +
+           " cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" and \"%\".";
+}
+
 CAccountDialog::CAccountDialog(IDialogView& view, const CServiceTable& table, CAccount& account,
                                std::string caption)
     : View(view), Table(table), Account(account), Caption(std::move(caption)) {}
@@ -82,7 +113,28 @@ void CAccountDialog::SetLimits() {
     // Ulmeta.dat keeps 49 bytes of a password; the second file keeps any token.
     View.SetLimit(kCtlPassword, Selected.IsClassic() ? kPasswordCapacity : kTokenCapacity);
     View.SetLimit(kCtlHostName, kHostNameCapacity);
+    View.SetLimit(kCtlZone, kHostNameCapacity);
     View.SetLimit(kCtlUpdateUrl, kUrlCapacity);
+}
+
+void CAccountDialog::ShowRowEntries(bool ipv6Wanted) {
+    View.Show(kCtlUserName, Selected.TakesUserName());
+    View.SetLabel(kCtlUserName, Selected.UserLabel);
+    View.SetLabel(kCtlPassword, Selected.PasswordLabel);
+    View.SetLabel(kCtlHostName, Selected.HostInUserDomain ? kHostInDomainLabel : kHostNameLabel);
+    View.Enable(kCtlHostName, Selected.OwnHostName != 0);
+    // The eleven keep their list as it always was, a lone " <-- Custom" included.
+    View.Show(kCtlSuffix, Selected.IsClassic() || HasNamedSuffix(Selected));
+    View.Show(kCtlZone, !Selected.ZoneLabel.empty());
+    View.SetLabel(kCtlZone, Selected.ZoneLabel);
+    for (int control : {kCtlUpdateUrl, kCtlMarkers, kCtlUrlPreview}) View.Show(control, Selected.OwnTemplate != 0);
+    // A row without AAAA records shows the box off and says why.
+    const bool ipv6 = Selected.SupportsIPv6 != 0;
+    View.Enable(kCtlIPv6, ipv6);
+    View.SetCheck(kCtlIPv6, ipv6 && ipv6Wanted);
+    View.Show(kCtlIPv6Note, !ipv6);
+    // The hint speaks of one of the eleven (TZO); a later row's lines would run into it.
+    View.Show(kCtlHint, Selected.IsClassic());
 }
 
 std::string CAccountDialog::UrlPreview() {
@@ -108,18 +160,13 @@ void CAccountDialog::OnEntriesChanged() {
 
 void CAccountDialog::Initialise() {
     View.ClearList(kCtlService);
-    Listed.clear();
-    for (size_t i = 0; i < Table.size(); ++i) {
-        if (!EveryRow && !Table[i].TakesClassicEntries()) continue;
-        Listed.push_back(i);
-        View.AddListItem(kCtlService, Table[i].Name);
-    }
+    for (const CServiceDef& row : Table) View.AddListItem(kCtlService, row.Name);
 
     Selected = FindService(Table, Account.ServiceId);
     SetLimits();
     int index = -1;
-    for (size_t i = 0; i < Listed.size(); ++i) {
-        if (Table[Listed[i]].Id == Selected.Id) {
+    for (size_t i = 0; i < Table.size(); ++i) {
+        if (Table[i].Id == Selected.Id) {
             index = static_cast<int>(i);
             break;
         }
@@ -135,8 +182,11 @@ void CAccountDialog::Initialise() {
     View.SetText(kCtlHostName, Account.HostName);
     View.SetText(kCtlUpdateUrl, Account.UrlTemplate);
     View.SetText(kCtlMarkers, Account.Markers);
+    View.SetText(kCtlZone, Account.Zone);
     OnEntriesChanged();
-    if (!Selected.OwnHostName) View.Enable(kCtlHostName, false);
+    View.SetText(kCtlIPv6, kIPv6CheckText);
+    View.SetText(kCtlIPv6Note, kIPv6NoteText);
+    ShowRowEntries(Account.IPv6 != 0);
     View.SetCaption(Caption);
     View.SetCheck(kCtlActive, Account.Active != 0);
     View.SetText(kCtlHint, AccountHintText());
@@ -148,17 +198,37 @@ void CAccountDialog::FillSuffixes() {
 }
 
 void CAccountDialog::OnServiceChanged(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= Listed.size()) return;
-    Selected = Table[Listed[static_cast<size_t>(index)]];
+    if (index < 0 || static_cast<size_t>(index) >= Table.size()) return;
+    // The user's tick goes along to another row with AAAA records; after a row without them the
+    // account's own choice comes back.
+    const bool ipv6Wanted = Selected.SupportsIPv6 ? View.GetCheck(kCtlIPv6) : Account.IPv6 != 0;
+    Selected = Table[static_cast<size_t>(index)];
     SetLimits();
     FillSuffixes();
     View.SelectListItem(kCtlSuffix, 0);
     OnEntriesChanged();
-    View.Enable(kCtlHostName, Selected.OwnHostName != 0);
+    ShowRowEntries(ipv6Wanted);
 }
 
 void CAccountDialog::OnUserNameChanged() {
     if (!Selected.OwnHostName) View.SetText(kCtlHostName, View.GetText(kCtlUserName));
+}
+
+void CAccountDialog::Store(const std::string& user, const std::string& password, const std::string& host, int suffix,
+                           const std::string& zone) {
+    Account.UserName = user;
+    Account.Password = password;
+    Account.HostName = host;
+    Account.ServiceId = Selected.Id;
+    Account.SuffixIndex = suffix;
+    Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
+    Account.IPv6 = Selected.SupportsIPv6 && View.GetCheck(kCtlIPv6) ? 1 : 0;
+    // What another row took (a Custom account moved to a built-in row) is not kept.
+    Account.Zone = zone;
+    if (!Selected.OwnTemplate) {
+        Account.UrlTemplate.clear();
+        Account.Markers.clear();
+    }
 }
 
 bool CAccountDialog::OnOk() {
@@ -193,6 +263,14 @@ bool CAccountDialog::OnOk() {
             host.resize(host.size() - suffix.size());
         if (host.empty()) return refuse(kBlankHostNameText, kCtlHostName);
         if (host.size() > static_cast<size_t>(kHostNameCapacity)) return refuse(kLongHostNameText, kCtlHostName);
+        // The zone is optional; where given it is a name, as the host is.
+        std::string zone;
+        if (!Selected.ZoneLabel.empty()) {
+            zone = Trimmed(View.GetText(kCtlZone));
+            if (zone.size() > static_cast<size_t>(kHostNameCapacity))
+                return refuse(LongEntryText(Selected.ZoneLabel, kHostNameCapacity), kCtlZone);
+            if (HasUrlStructureCharacter(zone)) return refuse(EntryCharText(Selected.ZoneLabel), kCtlZone);
+        }
         const std::string url = Trimmed(View.GetText(kCtlUpdateUrl));
         const std::string markers = View.GetText(kCtlMarkers);
         if (ownTemplate) {
@@ -201,9 +279,9 @@ bool CAccountDialog::OnOk() {
             if (!IsWebUrl(url)) return refuse(kUrlSchemeText, kCtlUpdateUrl);
             const std::string urlHost = TemplateHost(url);
             if (urlHost.empty() || urlHost.find('%') != std::string::npos) return refuse(kUrlHostText, kCtlUpdateUrl);
+            // The template is sent as the request line's target: a blank or a line end would end it.
+            if (HasBlankOrControl(url)) return refuse(kUrlCharText, kCtlUpdateUrl);
             if (SplitMarkers(markers).empty()) return refuse(kBlankMarkersText, kCtlMarkers);
-            Account.UrlTemplate = url;
-            Account.Markers = plat::TrimBlanks(markers);
         }
         if (!Selected.TakesUserName()) user = host;
         // As for the eleven: a user name sent as Basic credentials cannot hold the ":" the server
@@ -211,12 +289,11 @@ bool CAccountDialog::OnOk() {
         const std::string usedTemplate = ownTemplate ? url : Selected.UrlTemplate;
         if (usedTemplate.find("%UID%") != std::string::npos && user.find(':') != std::string::npos)
             return refuse(kUserNameColonText, Selected.TakesUserName() ? kCtlUserName : kCtlHostName);
-        Account.UserName = user;
-        Account.Password = password;
-        Account.HostName = host;
-        Account.ServiceId = Selected.Id;
-        Account.SuffixIndex = std::max(View.GetListSelection(kCtlSuffix), 0);
-        Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
+        if (ownTemplate) {
+            Account.UrlTemplate = url;
+            Account.Markers = plat::TrimBlanks(markers);
+        }
+        Store(user, password, host, std::max(View.GetListSelection(kCtlSuffix), 0), zone);
         return true;
     }
     if (user.empty()) return refuse(kBlankUserNameText, kCtlUserName);
@@ -237,11 +314,6 @@ bool CAccountDialog::OnOk() {
     // Where the host name is the user name, the user name is sent escaped and may hold anything.
     if (Selected.OwnHostName && HasUrlStructureCharacter(host)) return refuse(kHostNameCharText, kCtlHostName);
 
-    Account.UserName = user;
-    Account.Password = password;
-    Account.HostName = host;
-    Account.ServiceId = Selected.Id;
-    Account.SuffixIndex = View.GetListSelection(kCtlSuffix);
-    Account.Active = View.GetCheck(kCtlActive) ? 1 : 0;
+    Store(user, password, host, View.GetListSelection(kCtlSuffix), std::string());
     return true;
 }

@@ -18,6 +18,9 @@ enum EDialogControl : int {
     kCtlUpdateUrl,       // the update URL template of a row whose URL is the user's own
     kCtlMarkers,         // that row's success markers, comma-separated
     kCtlUrlPreview,      // the expanded URL, password masked
+    kCtlZone,            // the zone that holds the host name, where the row takes one
+    kCtlIPv6,            // "Also update the IPv6 address (AAAA record)"
+    kCtlIPv6Note,        // why that box is off for the chosen row
     // "General" page.
     kCtlInterval = 20,   // "Check IP every:"
     kCtlLogToFile,
@@ -84,6 +87,10 @@ public:
     virtual void SetCheck(int control, bool checked) = 0;
     virtual bool GetCheck(int control) = 0;
     virtual void Enable(int control, bool enabled) = 0;
+    // Shows or hides a control together with its label; the window closes the gap a hidden one leaves.
+    virtual void Show(int control, bool shown) = 0;
+    // The text of the label in front of an edit ("Token:" instead of "Password:").
+    virtual void SetLabel(int control, const std::string& text) = 0;
     virtual void Focus(int control) = 0;
     // Drop-down lists: entries in the order added; an entry's position is its index.
     virtual void ClearList(int control) = 0;

@@ -36,6 +36,8 @@ public:
         return found != Checks.end() && found->second;
     }
     void Enable(int control, bool enabled) override { Enabled[control] = enabled; }
+    void Show(int control, bool shown) override { Shown[control] = shown; }
+    void SetLabel(int control, const std::string& text) override { Labels[control] = text; }
     void Focus(int control) override { Focused = control; }
     void ClearList(int control) override { Lists[control] = CList(); }
     void AddListItem(int control, const std::string& text) override { Lists[control].Items.push_back(text); }
@@ -61,6 +63,15 @@ public:
         const auto found = Enabled.find(control);
         return found == Enabled.end() || found->second;  // controls start enabled, as in a template
     }
+    bool IsShown(int control) const {
+        const auto found = Shown.find(control);
+        return found == Shown.end() || found->second;  // as in a template: visible until hidden
+    }
+    // The label set for a control; empty when none was set.
+    std::string Label(int control) const {
+        const auto found = Labels.find(control);
+        return found == Labels.end() ? std::string() : found->second;
+    }
     const CList& List(int control) { return Lists[control]; }
     int Limit(int control) const {
         const auto found = Limits.find(control);
@@ -82,6 +93,8 @@ public:
     std::map<int, int> Limits;
     std::map<int, bool> Checks;
     std::map<int, bool> Enabled;
+    std::map<int, bool> Shown;
+    std::map<int, std::string> Labels;
     std::map<int, CList> Lists;
     int Focused = 0;
     std::vector<CMessage> Messages;

@@ -8,11 +8,13 @@
 #include <map>
 
 #include "app/MainPresenter.h"
+#include "engine/CloudflareUpdate.h"
 #include "engine/IPv6Rows.h"
 #include "engine/IpText.h"
 #include "engine/UrlEscape.h"
 #include "ui/AccountDialog.h"
 #include "ui/MemoryDialogView.h"
+#include "platform/PlainText.h"
 
 namespace {
 
@@ -65,6 +67,23 @@ std::string ActiveText(int32_t active) {
 
 // ---- accounts
 
+// Why a zone cannot stand for a row's account, or "" when it can: it is a name (no blank, no
+// character that would change a URL), it fits, and it holds the host name. A row without a zone
+// entry leaves any zone of an earlier row behind.
+std::string ZoneProblem(const CServiceDef& row, const std::string& zone, const std::string& host) {
+    if (row.ZoneLabel.empty() || zone.empty()) return std::string();
+    if (zone.size() > static_cast<size_t>(kHostNameCapacity))
+        return "zone is too long: at most " + std::to_string(kHostNameCapacity) + " characters";
+    for (const char c : zone) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F || c == '@' || c == '/' || c == '?' || c == '#' || c == '%' || c == '&')
+            return "zone \"" + zone + "\" is not a domain name";
+    }
+    if (!ZoneHoldsName(zone, host))
+        return "the host name " + host + " is not in the zone " + zone + " (give the zone that holds it, or none)";
+    return std::string();
+}
+
 // The account's AAAA flag after the dialog's fields: wanted (asked for, or kept from before) and
 // taken where the row keeps an AAAA record (a Custom row's template must name %IP6%). Asked for
 // where it cannot be, it refuses; kept from before, it goes off with a note.
@@ -86,24 +105,24 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     for (const std::string& field : fields) {
         std::string name, value;
         if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
-        static const char* const known[] = {"service", "user", "password", "host", "suffix", "active", "url", "markers", "ipv6"};
+        static const char* const known[] = {"service", "user",    "password", "host", "suffix",
+                                            "active",  "url",     "markers",  "zone", "ipv6"};
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
             std::end(known))
             return Refused("unknown field \"" + name +
-                           "\" (service, user, password, host, suffix, active, url, markers, ipv6)");
+                           "\" (service, user, password, host, suffix, active, url, markers, zone, ipv6)");
         given[name] = value;
     }
 
     CMemoryDialogView view;
     CAccountDialog dialog(view, table, account, isNew ? kNewAccountCaption : kEditAccountCaption);
-    dialog.ListEveryRow();
     dialog.Initialise();
     CSetupOutcome outcome;
     // In the order a user goes through the dialog: the provider first, as it resets the suffix.
     if (given.count("service")) {
         const std::string& wanted = given["service"];
         int row = -1;
-        // Every row is listed here (ListEveryRow): list positions are table positions.
+        // The dialog lists every row: list positions are table positions.
         for (size_t i = 0; i < table.size(); ++i)
             if (SameText(table[i].Name, wanted) || std::to_string(table[i].Id) == wanted) row = static_cast<int>(i);
         if (row < 0) {
@@ -123,6 +142,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         if (given.count(field) && !dialog.SelectedService().OwnTemplate)
             return Refused(dialog.SelectedService().Name + " takes no " + field + "= (see: ulmeta providers)");
     }
+    if (given.count("zone") && dialog.SelectedService().ZoneLabel.empty())
+        return Refused(dialog.SelectedService().Name + " takes no zone= (see: ulmeta providers)");
     for (const auto& edit : edits) {
         if (!given.count(edit.Field)) continue;
         const std::string& text = given[edit.Field];
@@ -159,10 +180,22 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     bool ipv6 = account.IPv6 != 0;
     if (given.count("ipv6") && !ParseFlag(given["ipv6"], ipv6)) return Refused("ipv6 must be 0 or 1");
     dialog.OnEntriesChanged();
+    // The zone is no entry of the dialog's window yet: it is checked here, against the host name
+    // the dialog took, and written only when the rest passed.
+    const std::string zone = given.count("zone") ? plat::TrimBlanks(given["zone"]) : account.Zone;
+    const CAccount before = account;
     if (!dialog.OnOk()) {
         outcome.Accepted = false;
         outcome.Errors = view.MessageTexts();
         return outcome;
+    }
+    if (!dialog.SelectedService().ZoneLabel.empty() || !zone.empty()) {
+        const std::string problem = ZoneProblem(dialog.SelectedService(), zone, account.HostName);
+        if (!problem.empty()) {
+            account = before;
+            return Refused(problem);
+        }
+        account.Zone = dialog.SelectedService().ZoneLabel.empty() ? std::string() : zone;
     }
     if (dialog.SelectedService().OwnTemplate) outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
     return KeepIPv6(dialog.SelectedService(), ipv6, given.count("ipv6") != 0, account, outcome);
@@ -198,6 +231,7 @@ std::string ProviderFields(const CServiceDef& row) {
         else fields += " host=full-name";
     }
     if (row.SuffixCount() > 1) fields += " suffix=0-" + std::to_string(row.SuffixCount() - 1);
+    if (!row.ZoneLabel.empty()) fields += " zone=zone(optional)";
     if (row.SupportsIPv6) fields += " ipv6=0|1";
     return fields;
 }
@@ -312,7 +346,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     }
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
-        "(fields: service, user, password, host, suffix, active, url, markers, ipv6)");
+        "(fields: service, user, password, host, suffix, active, url, markers, zone, ipv6)");
 }
 
 std::vector<std::string> ProviderLines(const CServiceTable& table) {

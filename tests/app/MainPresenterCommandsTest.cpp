@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/IpText.h"
 #include "engine/ServerNames.h"
@@ -288,16 +291,21 @@ TEST(MainWindowHelp, StartAppendsOneItemPerProviderInTableOrder) {
     CPresenterRig rig;
     rig.Start();
     const CServiceTable table = BuildServiceTable();
-    // The eleven keep 32801 to 32811; after them the rows the account dialog offers in the window
-    // (so far the one whose entries are the eleven's: dynu.com, id 16).
-    ASSERT_EQ(12u, rig.View.HelpItems.size());
+    // The eleven keep 32801 to 32811; after them every later row with a home page, each at 32800 +
+    // its id, so no item moves when a row is added. Custom, the user's own, has no page.
+    ASSERT_LT(11u, rig.View.HelpItems.size());
     for (size_t i = 0; i < 11; ++i) {
         EXPECT_EQ(32801 + static_cast<int>(i), rig.View.HelpItems[i].Command) << i;
         EXPECT_EQ(table[i].HomePage, rig.View.HelpItems[i].Text) << i;
         EXPECT_EQ(0u, table[i].HomePage.rfind("http://", 0)) << table[i].HomePage;
     }
-    EXPECT_EQ(32816, rig.View.HelpItems[11].Command);
-    EXPECT_EQ("https://www.dynu.com", rig.View.HelpItems[11].Text);
+    std::vector<std::pair<int, std::string>> want, got;
+    for (const CServiceDef& row : table)
+        if (row.Id != 20) want.emplace_back(32800 + row.Id, row.HomePage);
+    for (const auto& item : rig.View.HelpItems) got.emplace_back(item.Command, item.Text);
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(table.size() - 1, got.size());
+    for (size_t i = 11; i < got.size(); ++i) EXPECT_EQ(0u, got[i].second.rfind("https://", 0)) << got[i].second;
 }
 
 TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
@@ -308,7 +316,8 @@ TEST(MainWindowHelp, ProviderItemsOpenTheirHomePagesAndNothingElseIsTaken) {
         bool ShellWorks;
     } cases[] = {
         {32801, true, true}, {32803, true, true}, {32811, true, true}, {32803, true, false},
-        {32800, false, true}, {32812, false, true}, {32813, false, true}, {32816, true, true}, {1201, false, true}, {-1, false, true},
+        {32800, false, true}, {32812, true, true}, {32816, true, true}, {32819, true, false},
+        {32820, false, true}, {32899, false, true}, {1201, false, true}, {-1, false, true},
     };
     for (const auto& c : cases) {
         CPresenterRig rig;

@@ -146,7 +146,7 @@ TEST(ServiceTable, FindServiceFallsBackToTheLastRow) {
     for (int i = 0; i < eyep.SuffixCount(); ++i) EXPECT_EQ(table[3].HostSuffixes[i], eyep.SuffixAt(i, true));
 
     // An unknown id means row 11, as it always has, whatever rows come after it.
-    for (int id : {0, 13, -1, 1000}) {
+    for (int id : {0, 21, -1, 1000}) {
         const CServiceDef fallback = FindService(table, id);
         EXPECT_EQ(11, fallback.Id) << id;
         EXPECT_EQ(table[10].UrlTemplate, fallback.UrlTemplate) << id;
@@ -315,7 +315,7 @@ TEST(ServiceTable, NewRowsAreHttpsOnlyAndNameTheOneHostTheirCredentialsGoTo) {
         {18, "freedns.afraid.org", "freedns.afraid.org", "Token:", false, EReplyDialect::kUpdatedLine},
         {19, "namecheap.com", "dynamicdns.park-your-domain.com", "Password:", true, EReplyDialect::kErrCount},
     };
-    ASSERT_EQ(11u + std::size(rows) + 1, table.size());  // and the Custom row, last
+    ASSERT_EQ(11u + std::size(rows) + 2, table.size());  // and cloudflare.com and the Custom row, last
     for (size_t i = 0; i < std::size(rows); ++i) {
         const CServiceDef& row = table[11 + i];
         SCOPED_TRACE(row.Name);
@@ -337,12 +337,39 @@ TEST(ServiceTable, NewRowsAreHttpsOnlyAndNameTheOneHostTheirCredentialsGoTo) {
         EXPECT_EQ(1, row.OwnHostName);
         EXPECT_GE(row.SuffixCount(), 1);
     }
-    for (int id : {0, 13, 21, -3}) EXPECT_FALSE(IsBuiltInRow(id)) << id;
+    for (int id : {0, 21, -3}) EXPECT_FALSE(IsBuiltInRow(id)) << id;
     for (int id = 1; id <= 11; ++id) EXPECT_TRUE(IsBuiltInRow(id)) << id;
     // The eleven name the host of their template as their update host.
     EXPECT_EQ("members.dyndns.org", FindService(table, 3).UpdateHost);
     EXPECT_EQ("dynupdate.no-ip.com", FindService(table, 11).UpdateHost);
     EXPECT_EQ(0, FindService(table, 3).HttpsOnly);
+}
+
+TEST(ServiceTable, TheCloudflareRowIsAnApiExchangeWithAToken) {
+    const CServiceTable table = BuildServiceTable();
+    ASSERT_EQ(13, table[table.size() - 2].Id);  // after the others, before Custom
+    const CServiceDef row = FindService(table, 13);
+    EXPECT_TRUE(IsBuiltInRow(13));
+    EXPECT_EQ("cloudflare.com", row.Name);
+    EXPECT_EQ(EUpdateProtocol::kCloudflareApi, row.Protocol);
+    EXPECT_EQ("api.cloudflare.com", row.UpdateHost);
+    EXPECT_EQ(1, row.HttpsOnly);
+    EXPECT_EQ(0, row.ServesHttps);
+    // The base URL the exchange calls: it leads to the update host whatever the entries hold.
+    EXPECT_EQ("https://api.cloudflare.com/client/v4", row.ExpandTemplate("u@evil.test/", "p@ss/x", "10.1.2.3", "h", 0));
+    EXPECT_EQ("Token:", row.PasswordLabel);
+    EXPECT_FALSE(row.TakesUserName());
+    EXPECT_EQ("Zone (optional):", row.ZoneLabel);
+    EXPECT_EQ(1, row.SupportsIPv6);
+    EXPECT_EQ(1, row.OwnHostName);
+    // The full host name is the host entry as typed.
+    CAccount account;
+    account.ServiceId = 13;
+    account.HostName = "home.example.com";
+    EXPECT_EQ("home.example.com", FullHostName(table, account));
+    // No other row takes a zone.
+    for (const CServiceDef& other : table)
+        if (other.Id != 13) EXPECT_EQ("", other.ZoneLabel) << other.Name;
 }
 
 TEST(ServiceTable, NoNewRowSendsAnIpv6ValueThatCouldRemoveTheOtherRecord) {
@@ -399,7 +426,6 @@ TEST(ServiceTable, TheCustomRowTakesItsTemplateHostAndMarkersFromTheAccount) {
     EXPECT_EQ(1, custom.OwnTemplate);
     EXPECT_EQ(0, custom.HttpsOnly);
     EXPECT_EQ("", custom.UpdateHost) << "no account, no host";
-    EXPECT_FALSE(custom.TakesClassicEntries());
     const struct {
         const char* Template;
         const char* Markers;

@@ -113,6 +113,64 @@ TEST(HttpClient, AuthorizationLine) {
     }
 }
 
+TEST(HttpClient, ApiRequestsCarryTheirMethodBodyAndBearerToken) {
+    const std::string host = "Host: 127.0.0.1:";
+    {
+        CLoopbackServer server({kOkReply});
+        CHttpTextClient client;
+        client.ReceiveTimeout = client.SendTimeout = kPatientTimeoutMs;
+        client.UserAgent = "Agent";
+        client.Method = "PATCH";
+        client.PostContentType = "application/json";
+        client.PostBody = "{\"content\":\"10.1.2.3\"}";
+        client.BearerToken = "T0k_en-1";
+        client.Accept = "application/json";
+        // The token takes the place of Basic credentials.
+        client.Get(server.Url("/client/v4/zones/z1/dns_records/r1"), "user", "pw");
+        ASSERT_EQ(1, client.Status) << client.ErrorText;
+        ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
+        EXPECT_EQ("PATCH /client/v4/zones/z1/dns_records/r1 HTTP/1.0\r\n"
+                  "Accept: application/json\r\n"
+                  "Accept-Language: en\r\n"
+                  "Accept-Encoding: identity\r\n"
+                  "Cache-Control: no-cache\r\n"
+                  "Proxy-Connection: Keep-Alive\r\n"
+                  "User-Agent: Agent\r\n" +
+                      host + PortText(server.Port()) + "\r\n" +
+                      "Authorization: Bearer T0k_en-1\r\n"
+                      "Content-Type: application/json\r\n"
+                      "Content-Length: 22\r\n"
+                      "\r\n"
+                      "{\"content\":\"10.1.2.3\"}",
+                  server.Received());
+    }
+    {
+        // A GET with a token: no body, no Content-Type.
+        CLoopbackServer server({kOkReply});
+        CHttpTextClient client;
+        client.BearerToken = "T0k";
+        client.Accept = "application/json";
+        client.Get(server.Url("/client/v4/zones?name=example%2Ecom"), "", "");
+        ASSERT_EQ(1, client.Status) << client.ErrorText;
+        ASSERT_TRUE(server.WaitForServed(1, kPatientTimeoutMs));
+        const std::string request = server.Received();
+        EXPECT_EQ("GET /client/v4/zones?name=example%2Ecom HTTP/1.0", CFakeProvider::RequestLine(request));
+        EXPECT_EQ("Authorization: Bearer T0k", CFakeProvider::HeaderLine(request, "Authorization"));
+        EXPECT_EQ("", CFakeProvider::HeaderLine(request, "Content-Type"));
+        EXPECT_EQ(request.size() - 4, request.find("\r\n\r\n"));
+    }
+    // A token that would end its line, or hold a blank, is refused before any socket.
+    for (const char* token : {"T0k\r\nHost: evil.example", "a b", "tab\t", "del\x7f"}) {
+        CFaultySockets sockets;
+        CHttpTextClient client(sockets);
+        client.BearerToken = token;
+        client.Get("http://127.0.0.1:9/", "", "");
+        EXPECT_EQ(-1, client.Status) << token;
+        EXPECT_EQ("Bad token. (0)", client.ErrorText) << token;
+        EXPECT_EQ(0, sockets.Calls(ESocketCall::CreateTcp)) << token;
+    }
+}
+
 // URLs naming a host: the routed socket layer sends every name to the server, whatever port the
 // URL asks for, and records the name and port asked.
 struct CScanCase {

@@ -176,3 +176,14 @@ bool CTlsTestServer::SetReply(const std::string& reply) {
     std::string answer;
     return Command("REPLY " + ToHex(reply), answer, "OK\n");
 }
+
+bool CTlsTestServer::SetApi(const std::string& json) {
+    std::string answer;
+    return Command("API " + ToHex(json), answer, "OK\n");
+}
+
+std::string CTlsTestServer::ApiState() {
+    std::string answer;
+    if (!Command("APISTATE", answer, "\n")) return std::string();
+    return FromHex(answer.substr(0, answer.find('\n')));
+}

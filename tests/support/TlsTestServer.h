@@ -43,6 +43,10 @@ public:
     std::vector<CTlsConnectionRecord> Connections(size_t count = 0);
     // The reply of good, cut, abrupt and http from now on.
     bool SetReply(const std::string& reply);
+    // The state of the fake Cloudflare API that good answers for "Host: api.cloudflare.com" (JSON,
+    // see tls_server.py), and that state as the requests left it.
+    bool SetApi(const std::string& json);
+    std::string ApiState();
 
     // The folder of this run's certificates (a host path), or "" outside tools/with-test-ca.sh.
     static std::string CertificateFolder();

@@ -73,7 +73,7 @@ CNF
 HOSTS="secure.test,members.dyndns.org,dynupdate.no-ip.com"
 # The update hosts of the HTTPS-only rows.
 HOSTS="$HOSTS,www.duckdns.org,update.dedyn.io,dynv6.com,api.dynu.com,dyn.dns.he.net,freedns.afraid.org"
-HOSTS="$HOSTS,dynamicdns.park-your-domain.com"
+HOSTS="$HOSTS,dynamicdns.park-your-domain.com,api.cloudflare.com"
 leaf good ca "$HOSTS,127.0.0.1"
 leaf unknown rogue "$HOSTS"
 leaf wronghost ca "other.test"

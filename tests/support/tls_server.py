@@ -21,6 +21,13 @@ One listener on 127.0.0.1 per behaviour, each with its own port:
   badeku chain nointer notca selfsigned cnonly addresscn wild
             TLS like good, each with the certificate of its name (see make_test_certs.sh)
   address6   TLS like good on ::1 (not 127.0.0.1), with the certificate address6 (IP ::1 only)
+"good" answers a request whose Host is api.cloudflare.com as a fake of Cloudflare's API (v4) does,
+from the state API below: the zones its token sees (GET /client/v4/zones?name=), their records
+(GET .../zones/ZONE/dns_records?type=&name=), PATCH of a record's content (JSON, Content-Type
+application/json), and the documented errors: 9109 for another token, 7003 for an unknown zone,
+81044 for an unknown record, 6003 without the JSON Content-Type, 9005 for content of the wrong
+family. API["replies"] maps a step ("zones", "records", "patch") to the raw reply it gets instead
+(a refusal, a rate limit, a server error, a cut or broken reply).
   addresscn6 TLS like good on ::1, with the certificate addresscn (IP 127.0.0.1 only)
 and a control listener. When all listen, "name=port" pairs go to PORTSFILE (written whole, then
 renamed into place). The test connects to the control port and keeps that connection: when it
@@ -32,17 +39,23 @@ closes, the server exits. Control commands, one per line:
             the client went away while bytes were still to come, "stopped" when DRIP_LIMIT ended
             it, "done" when all went), and "END"
   REPLY hex sets the reply of good, cut, abrupt and http
+  API hex   sets the fake API's state: JSON {"token", "zones": [{"id", "name"}], "records": [{"id",
+            "zone_id", "type", "name", "content"}], "replies": {step: raw reply}}; answers OK
+  APISTATE  answers the state as one line of hex JSON (the records as the PATCHes left them)
 MODE=PORT fixes a behaviour's port (an end-to-end script puts good on 443); reply=HEX sets the
-first reply; with log=FILE there is no control listener: every ended connection is appended to
+first reply; api=FILE the fake API's first state (JSON as for API); with log=FILE there is no control listener: every ended connection is appended to
 FILE as its LOG line, and the server runs until it is stopped.
 Runs as a plain host program, also when a Windows test under Wine starts it.
 """
+import ipaddress
+import json
 import os
 import socket
 import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 CERTDIR, PORTSFILE = sys.argv[1], sys.argv[2]
 OPTIONS = dict(arg.split("=", 1) for arg in sys.argv[3:])
@@ -50,6 +63,10 @@ LOCK = threading.Condition()
 ENDED = []  # (mode, raw bytes, app bytes), guarded by LOCK
 REPLY = [bytes.fromhex(OPTIONS["reply"]) if "reply" in OPTIONS
          else b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood 10.0.0.1"]
+API = {"token": "", "zones": [], "records": [], "replies": {}}  # guarded by LOCK
+if "api" in OPTIONS:
+    API.update(json.load(open(OPTIONS["api"])))
+API_HOST = "api.cloudflare.com"
 READ_LIMIT = 10.0
 DRIP_INTERVAL = 0.05
 DRIP_LIMIT = 10.0
@@ -115,13 +132,14 @@ class Conn:
                     return False
 
     def read_request(self):
-        """Reads up to the request's empty line (decrypted when TLS); False when the peer closed."""
+        """Reads up to the request's empty line (decrypted when TLS), and the body its
+        Content-Length announces; False when the peer closed."""
         if self.tls is None:
             while b"\r\n\r\n" not in self.raw:
                 if not self.pull():
                     return False
             return True
-        while b"\r\n\r\n" not in self.app:
+        while not request_complete(self.app):
             try:
                 data = self.tls.read(65536)
                 if not data:
@@ -132,6 +150,87 @@ class Conn:
                 if not self.pull():
                     return False
         return True
+
+
+def request_complete(data):
+    head, found, body = bytes(data).partition(b"\r\n\r\n")
+    if not found:
+        return False
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            return len(body) >= int(value.strip() or 0)
+    return True
+
+
+def api_reply(status, result=None, errors=(), headers=""):
+    """Cloudflare's envelope: success, errors, messages, result."""
+    envelope = {"success": not errors, "errors": [{"code": c, "message": m} for c, m in errors],
+                "messages": [], "result": result}
+    body = json.dumps(envelope).encode()
+    reason = {200: "OK", 400: "Bad Request", 403: "Forbidden", 404: "Not Found"}.get(status, "Error")
+    return ("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n%s\r\n"
+            % (status, reason, len(body), headers)).encode() + body
+
+
+def api_answer(request):
+    """The fake API's answer to one whole request."""
+    head, _, body = bytes(request).partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    method, target = lines[0].split(" ")[:2]
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    url = urllib.parse.urlsplit(target)
+    query = urllib.parse.parse_qs(url.query)
+    parts = url.path.strip("/").split("/")
+    step = ("zones" if parts == ["client", "v4", "zones"] else
+            "records" if len(parts) == 5 and parts[4] == "dns_records" else
+            "patch" if len(parts) == 6 and parts[4] == "dns_records" else None)
+    with LOCK:
+        raw = API["replies"].get(step)
+        if raw is not None:
+            return raw.encode("latin-1")
+        if headers.get("authorization") != "Bearer " + API["token"] or not API["token"]:
+            return api_reply(403, errors=[(9109, "Invalid access token")])
+        if step == "zones" and method == "GET":
+            wanted = query.get("name", [None])[0]
+            return api_reply(200, [{"id": z["id"], "name": z["name"], "status": "active"}
+                                   for z in API["zones"] if wanted is None or z["name"] == wanted])
+        if step is None or parts[3] not in [z["id"] for z in API["zones"]]:
+            return api_reply(404, errors=[(7003, "Could not route to %s, perhaps your object identifier is "
+                                                 "invalid?" % url.path)])
+        zone = parts[3]
+        if step == "records" and method == "GET":
+            kind, name = query.get("type", [None])[0], query.get("name", [None])[0]
+            return api_reply(200, [dict(r, ttl=1, proxied=False) for r in API["records"] if r["zone_id"] == zone
+                                   and kind in (None, r["type"]) and name in (None, r["name"])])
+        if step == "patch" and method == "PATCH":
+            if headers.get("content-type", "").split(";")[0] != "application/json":
+                return api_reply(400, errors=[(6003, "Invalid request headers")])
+            found = [r for r in API["records"] if r["zone_id"] == zone and r["id"] == parts[5]]
+            if not found:
+                return api_reply(404, errors=[(81044, "Record does not exist.")])
+            try:
+                content = json.loads(body.decode())["content"]
+                family = ipaddress.ip_address(content).version
+            except (ValueError, KeyError, TypeError):
+                return api_reply(400, errors=[(9005, "Content for %s record is invalid." % found[0]["type"])])
+            if (found[0]["type"], family) not in (("A", 4), ("AAAA", 6)):
+                return api_reply(400, errors=[(9005, "Content for %s record is invalid." % found[0]["type"])])
+            found[0]["content"] = content
+            return api_reply(200, dict(found[0], ttl=1, proxied=False))
+        return api_reply(405, errors=[(10000, "%s method not allowed for the api_token authentication scheme"
+                                              % method)])
+
+
+def host_of(request):
+    for line in bytes(request).split(b"\r\n\r\n")[0].split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"host":
+            return value.strip().decode("latin-1").lower()
+    return ""
 
 
 def serve_renegotiate(sock):
@@ -225,7 +324,10 @@ def serve(mode, sock, ctx):
             sock.sendall(REPLY[0])
         elif conn.handshake():
             conn.read_request()
-            conn.tls.write(DRIP_REPLY if mode == "drip" else REPLY[0])
+            if mode == "good" and host_of(conn.app) == API_HOST:
+                conn.tls.write(api_answer(conn.app))
+            else:
+                conn.tls.write(DRIP_REPLY if mode == "drip" else REPLY[0])
             if mode == "drip":
                 conn.drip()
             elif mode == "cut":
@@ -300,6 +402,16 @@ def control(sock):
                 LOCK.wait_for(lambda: len(ENDED) >= want, timeout=10)
                 lines = [record_line(*e) for e in ENDED]
             sock.sendall(("".join(lines) + "END\n").encode("ascii"))
+        elif words[0] == "API":
+            with LOCK:
+                API.clear()
+                API.update({"token": "", "zones": [], "records": [], "replies": {}})
+                API.update(json.loads(bytes.fromhex(words[1]).decode()) if len(words) > 1 else {})
+            sock.sendall(b"OK\n")
+        elif words[0] == "APISTATE":
+            with LOCK:
+                state = json.dumps(API).encode().hex()
+            sock.sendall((state + "\n").encode("ascii"))
         elif words[0] == "REPLY":
             REPLY[0] = bytes.fromhex(words[1]) if len(words) > 1 else b""
             sock.sendall(b"OK\n")

@@ -289,31 +289,279 @@ TEST(AccountDialog, OkStoresTrimmedValuesTheProviderTheSuffixAndTheActiveFlag) {
 
 // ---- the rows after the eleven
 
-TEST(AccountDialogRows, TheWindowListsTheRowsWithTheElevensEntriesTheCommandsListEveryRow) {
+TEST(AccountDialogRows, TheServiceListHoldsEveryRowInTableOrderAndAnAccountSelectsItsOwn) {
     const CServiceTable table = BuildServiceTable();
-    for (const bool everyRow : {false, true}) {
-        SCOPED_TRACE(everyRow ? "every row" : "window");
+    std::vector<std::string> names;
+    for (const CServiceDef& row : table) names.push_back(row.Name);
+    for (size_t position = 0; position < table.size(); ++position) {
+        SCOPED_TRACE(table[position].Name);
         CMemoryDialogView view;
         CAccount account;
-        account.ServiceId = 16;
-        CAccountDialog dialog(view, table, account, kNewAccountCaption);
-        if (everyRow) dialog.ListEveryRow();
+        account.ServiceId = table[position].Id;
+        CAccountDialog dialog(view, table, account, kEditAccountCaption);
         dialog.Initialise();
-        std::vector<std::string> want;
-        for (const CServiceDef& row : table)
-            if (everyRow || row.Id <= 11 || row.Id == 16) want.push_back(row.Name);
-        ASSERT_EQ(want, view.List(kCtlService).Items);
-        // Positions in the list, not in the table, choose the row.
-        const int dynu = everyRow ? 14 : 11;
-        EXPECT_EQ(dynu, view.GetListSelection(kCtlService));
-        view.SelectListItem(kCtlService, 2);
-        dialog.OnServiceChanged(2);
-        EXPECT_EQ(3, dialog.SelectedService().Id);
-        dialog.OnServiceChanged(dynu);
-        EXPECT_EQ(16, dialog.SelectedService().Id);
-        dialog.OnServiceChanged(static_cast<int>(want.size()));  // past the list: nothing changes
-        EXPECT_EQ(16, dialog.SelectedService().Id);
+        ASSERT_EQ(names, view.List(kCtlService).Items);
+        EXPECT_EQ(static_cast<int>(position), view.GetListSelection(kCtlService));
+        EXPECT_EQ(table[position].Id, dialog.SelectedService().Id);
     }
+    // A list position is a table position; one past the list changes nothing.
+    CMemoryDialogView view;
+    CAccount account;
+    CAccountDialog dialog(view, table, account, kNewAccountCaption);
+    dialog.Initialise();
+    dialog.OnServiceChanged(static_cast<int>(table.size()) - 1);
+    EXPECT_EQ(20, dialog.SelectedService().Id);
+    dialog.OnServiceChanged(static_cast<int>(table.size()));
+    EXPECT_EQ(20, dialog.SelectedService().Id);
+}
+
+namespace {
+
+// The program's rows and three more: two that keep AAAA records, the first with a zone, and one
+// that does not.
+constexpr int kZoneRowId = 90;
+constexpr int kIPv6RowId = 91;
+constexpr int kNoIPv6RowId = 92;
+CServiceTable TableWithZoneRow() {
+    CServiceTable table = BuildServiceTable();
+    CServiceDef zoned = FindService(table, 15);
+    zoned.Id = kZoneRowId;
+    zoned.Name = "zone.test";
+    zoned.ZoneLabel = "Zone (optional):";
+    zoned.SupportsIPv6 = 1;
+    table.push_back(zoned);
+    CServiceDef aaaa = FindService(table, 15);
+    aaaa.Id = kIPv6RowId;
+    aaaa.Name = "aaaa.test";
+    aaaa.SupportsIPv6 = 1;
+    table.push_back(aaaa);
+    CServiceDef plain = aaaa;
+    plain.Id = kNoIPv6RowId;
+    plain.Name = "plain.test";
+    plain.SupportsIPv6 = 0;
+    table.push_back(plain);
+    return table;
+}
+
+int PositionOf(const CServiceTable& table, int id) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].Id == id) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(AccountDialogRows, EachRowShowsTheEntriesItTakesUnderItsLabels) {
+    const CServiceTable table = TableWithZoneRow();
+    enum : unsigned { kUser = 1, kSuffix = 2, kZone = 4, kOwnUrl = 8, kHostEnabled = 16 };
+    const struct {
+        int Id;
+        unsigned Shows;
+        const char* User;
+        const char* Password;
+        const char* Host;
+    } cases[] = {
+        {3, kUser | kSuffix | kHostEnabled, "Username:", "Password:", "Hostname:"},
+        {1, kUser | kSuffix, "Username:", "Password:", "Hostname:"},  // the host is the user name
+        {11, kUser | kSuffix | kHostEnabled, "Username:", "Password:", "Hostname:"},  // " <-- Custom" as always
+        {12, kSuffix | kHostEnabled, "", "Token:", "Hostname:"},
+        {14, kHostEnabled, "", "Token:", "Hostname:"},
+        {15, kHostEnabled, "", "Token:", "Hostname:"},
+        {16, kUser | kHostEnabled, "Username:", "Password:", "Hostname:"},
+        {17, kHostEnabled, "", "Key:", "Hostname:"},
+        {18, kHostEnabled, "", "Token:", "Hostname:"},
+        {19, kUser | kHostEnabled, "Domain:", "Password:", "Host (or @):"},
+        {20, kUser | kOwnUrl | kHostEnabled, "Username:", "Password:", "Hostname:"},
+        {kZoneRowId, kZone | kHostEnabled, "", "Token:", "Hostname:"},
+        {kNoIPv6RowId, kHostEnabled, "", "Token:", "Hostname:"},
+    };
+    for (const auto& c : cases) {
+        // Opened on an account of the row, and chosen after a row that shows what this one hides.
+        for (const int from : {0, 20, kZoneRowId, kNoIPv6RowId}) {
+            SCOPED_TRACE(std::to_string(c.Id) + (from ? " after " + std::to_string(from) : " opened"));
+            CMemoryDialogView view;
+            CAccount account;
+            account.ServiceId = from ? from : c.Id;
+            CAccountDialog dialog(view, table, account, kEditAccountCaption);
+            dialog.Initialise();
+            if (from) dialog.OnServiceChanged(PositionOf(table, c.Id));
+            ASSERT_EQ(c.Id, dialog.SelectedService().Id);
+            EXPECT_EQ((c.Shows & kUser) != 0, view.IsShown(kCtlUserName));
+            if (c.Shows & kUser) {
+                EXPECT_EQ(c.User, view.Label(kCtlUserName));
+            }
+            EXPECT_TRUE(view.IsShown(kCtlPassword));
+            EXPECT_EQ(c.Password, view.Label(kCtlPassword));
+            EXPECT_TRUE(view.IsShown(kCtlHostName));
+            EXPECT_EQ(c.Host, view.Label(kCtlHostName));
+            EXPECT_EQ((c.Shows & kHostEnabled) != 0, view.IsEnabled(kCtlHostName));
+            EXPECT_EQ((c.Shows & kSuffix) != 0, view.IsShown(kCtlSuffix));
+            EXPECT_EQ((c.Shows & kZone) != 0, view.IsShown(kCtlZone));
+            if (c.Shows & kZone) {
+                EXPECT_EQ("Zone (optional):", view.Label(kCtlZone));
+            }
+            for (int control : {kCtlUpdateUrl, kCtlMarkers, kCtlUrlPreview})
+                EXPECT_EQ((c.Shows & kOwnUrl) != 0, view.IsShown(control)) << control;
+            // The IPv6 box is always there; where the row has no AAAA records it is off, with the note
+            // (the fixture's rows 90 and 92 take the two ways).
+            const bool ipv6 = FindService(table, c.Id).SupportsIPv6 != 0;
+            EXPECT_TRUE(view.IsShown(kCtlIPv6));
+            EXPECT_EQ(kIPv6CheckText, view.GetText(kCtlIPv6));
+            EXPECT_EQ(ipv6, view.IsEnabled(kCtlIPv6));
+            EXPECT_EQ(!ipv6, view.IsShown(kCtlIPv6Note));
+            EXPECT_EQ("This service does not take IPv6 updates.", view.GetText(kCtlIPv6Note));
+            for (int control : {kCtlService, kCtlPassword, kCtlActive}) EXPECT_TRUE(view.IsShown(control));
+            EXPECT_EQ(c.Id <= 11, view.IsShown(kCtlHint));
+        }
+    }
+}
+
+TEST(AccountDialogRows, TheIPv6BoxHoldsTheAccountsChoiceOnlyWhereTheRowTakesIt) {
+    const CServiceTable table = TableWithZoneRow();
+    const int zoned = PositionOf(table, kZoneRowId);
+    const int aaaa = PositionOf(table, kIPv6RowId);
+    const int plain = PositionOf(table, kNoIPv6RowId);
+    const struct {
+        const char* Name;
+        int Stored;             // the account's IPv6 before the dialog
+        std::vector<int> Rows;  // list positions chosen in turn after opening (after the tick, if any)
+        bool Tick;              // the user ticks the box first
+        bool WantShown;         // the box as shown before OK
+        int WantStored;
+    } cases[] = {
+        {"kept as stored", 1, {}, false, true, 1},
+        {"ticked by the user", 0, {}, true, true, 1},
+        {"a row without AAAA records shows it off", 1, {plain}, false, false, 0},
+        {"and back: the account's choice again", 1, {plain, zoned}, false, true, 1},
+        {"the user's tick goes along to another row with them", 0, {aaaa}, true, true, 1},
+        {"but not through a row without them", 0, {plain, aaaa}, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = kZoneRowId;
+        account.IPv6 = c.Stored;
+        CAccountDialog dialog(view, table, account, kEditAccountCaption);
+        dialog.Initialise();
+        if (c.Tick) view.SetCheck(kCtlIPv6, true);
+        for (int row : c.Rows) {
+            view.SelectListItem(kCtlService, row);
+            dialog.OnServiceChanged(row);
+        }
+        EXPECT_EQ(c.WantShown, view.GetCheck(kCtlIPv6));
+        view.SetText(kCtlPassword, "tok");
+        view.SetText(kCtlHostName, "home");
+        ASSERT_TRUE(dialog.OnOk()) << testing::PrintToString(view.MessageTexts());
+        EXPECT_EQ(c.WantStored, account.IPv6);
+    }
+    // A box the user cannot reach (disabled) stores nothing, even if it reads as ticked.
+    CMemoryDialogView view;
+    CAccount account;
+    account.ServiceId = kNoIPv6RowId;
+    account.IPv6 = 1;
+    CAccountDialog dialog(view, table, account, kEditAccountCaption);
+    dialog.Initialise();
+    EXPECT_FALSE(view.GetCheck(kCtlIPv6));
+    view.SetCheck(kCtlIPv6, true);
+    view.SetText(kCtlPassword, "tok");
+    view.SetText(kCtlHostName, "home");
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(0, account.IPv6);
+}
+
+TEST(AccountDialogRows, TheZoneIsOptionalAndKeptOnlyByARowThatTakesOne) {
+    const CServiceTable table = TableWithZoneRow();
+    const std::string longZone(kHostNameCapacity + 1, 'z');
+    const struct {
+        const char* Name;
+        int ServiceId;
+        const char* Zone;
+        const char* WantMessage;  // "" when OK passes
+        const char* WantZone;
+    } cases[] = {
+        {"given, trimmed", kZoneRowId, " example.org ", "", "example.org"},
+        {"left empty", kZoneRowId, "  ", "", ""},
+        {"too long", kZoneRowId, longZone.c_str(), "Zone is too long: the accounts file keeps at most 254 characters.", ""},
+        {"a / in the zone", kZoneRowId, "example.org/x",
+         "Zone cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" and \"%\".", ""},
+        {"a blank in the zone", kZoneRowId, "example .org",
+         "Zone cannot contain blanks, control characters or the characters \"@\", \"/\", \"?\", \"#\" and \"%\".", ""},
+        {"a row without a zone drops the old one", 15, "example.org", "", ""},
+        {"one of the eleven drops it too", 3, "example.org", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CMemoryDialogView view;
+        CAccount account;
+        account.ServiceId = kZoneRowId;
+        account.Zone = "old.example";
+        CAccountDialog dialog(view, table, account, kEditAccountCaption);
+        dialog.Initialise();
+        EXPECT_EQ("old.example", view.GetText(kCtlZone));
+        EXPECT_EQ(kHostNameCapacity, view.Limit(kCtlZone));
+        if (c.ServiceId != kZoneRowId) dialog.OnServiceChanged(PositionOf(table, c.ServiceId));
+        view.SetText(kCtlUserName, "u");
+        view.SetText(kCtlPassword, "pw");
+        view.SetText(kCtlHostName, "home");
+        view.SetText(kCtlZone, c.Zone);
+        const bool passed = dialog.OnOk();
+        EXPECT_EQ(std::string(c.WantMessage).empty(), passed);
+        if (!passed) {
+            EXPECT_EQ(std::vector<std::string>{c.WantMessage}, view.MessageTexts());
+            EXPECT_EQ(kCtlZone, view.Focused);
+            EXPECT_EQ("old.example", account.Zone);
+            continue;
+        }
+        EXPECT_EQ(c.WantZone, account.Zone);
+        EXPECT_EQ(c.ServiceId, account.ServiceId);
+    }
+}
+
+TEST(AccountDialogRows, TheCustomPreviewFollowsTheTypingAndNeverShowsThePassword) {
+    const CServiceTable table = BuildServiceTable();
+    CMemoryDialogView view;
+    CAccount account;
+    account.ServiceId = 20;
+    account.UserName = "bob";
+    account.Password = "pw0";
+    account.HostName = "box.test";
+    account.UrlTemplate = "https://%UID%:%PASS%@router.test/u?ip=%IP%";
+    account.Markers = "good";
+    CAccountDialog dialog(view, table, account, kEditAccountCaption);
+    dialog.Initialise();
+    EXPECT_EQ("https://bob:***@router.test/u?ip=%IP%", view.GetText(kCtlUrlPreview));
+    // Each step: an entry typed into, then what the preview shows (the window forwards every
+    // change of these edits to OnEntriesChanged).
+    const struct {
+        int Control;
+        const char* Text;
+        const char* WantPreview;
+    } steps[] = {
+        {kCtlUpdateUrl, "h", "h"},
+        {kCtlUpdateUrl, "https://router.test/u?h=%HOST%", "https://router.test/u?h=box.test"},
+        {kCtlHostName, "my box", "https://router.test/u?h=my%20box"},
+        {kCtlUpdateUrl, "https://router.test/u?u=%NEUID%&p=%NEPASS%", "https://router.test/u?u=bob&p=***"},
+        {kCtlUserName, "a b", "https://router.test/u?u=a%20b&p=***"},
+        {kCtlPassword, "s3cr#t", "https://router.test/u?u=a%20b&p=***"},
+        {kCtlUpdateUrl, "https://%UID%:%PASS%@router.test/%PASS%", "https://a+b:***@router.test/***"},
+        {kCtlUpdateUrl, "", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Text);
+        view.Type(step.Control, step.Text);
+        dialog.OnEntriesChanged();
+        EXPECT_EQ(step.WantPreview, view.GetText(kCtlUrlPreview));
+    }
+    // Another row has no preview, and its OK keeps no template or markers of the Custom account.
+    dialog.OnServiceChanged(PositionOf(table, 12));
+    EXPECT_EQ("", view.GetText(kCtlUrlPreview));
+    view.SetText(kCtlPassword, "tok");
+    view.SetText(kCtlHostName, "home");
+    ASSERT_TRUE(dialog.OnOk());
+    EXPECT_EQ(12, account.ServiceId);
+    EXPECT_EQ("", account.UrlTemplate);
+    EXPECT_EQ("", account.Markers);
 }
 
 TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
@@ -352,7 +600,6 @@ TEST(AccountDialogRows, OkOfTheNewRowsByTheirEntries) {
         CAccount account;
         account.ServiceId = c.ServiceId;
         CAccountDialog dialog(view, table, account, kNewAccountCaption);
-        dialog.ListEveryRow();
         dialog.Initialise();
         ASSERT_EQ(c.ServiceId, dialog.SelectedService().Id);
         view.SetText(kCtlUserName, c.User);
@@ -398,6 +645,11 @@ TEST(AccountDialogRows, TheCustomRowChecksItsUrlAndMarkersAndPreviewsTheUrlMaske
         {"the host a placeholder", "bob", "pw", "https://%HOST%/u", "ok", kUrlHostText, kCtlUpdateUrl, "https://box.test/u"},
         {"no host", "bob", "pw", "https:///u", "ok", kUrlHostText, kCtlUpdateUrl, "https:///u"},
         {"no markers", "bob", "pw", "https://router.test/u", " , ", kBlankMarkersText, kCtlMarkers, "https://router.test/u"},
+        // The template becomes the request line: a blank or line end inside it would break it.
+        {"a blank inside", "bob", "pw", "https://router.test/u p", "ok", kUrlCharText, kCtlUpdateUrl, "https://router.test/u p"},
+        {"a line end inside", "bob", "pw", "https://router.test/u\r\nX: y", "ok", kUrlCharText, kCtlUpdateUrl,
+         "https://router.test/u\r\nX: y"},
+        {"a tab inside", "bob", "pw", "https://router.test/\tu", "ok", kUrlCharText, kCtlUpdateUrl, "https://router.test/\tu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -405,7 +657,6 @@ TEST(AccountDialogRows, TheCustomRowChecksItsUrlAndMarkersAndPreviewsTheUrlMaske
         CAccount account;
         account.ServiceId = 20;
         CAccountDialog dialog(view, table, account, kNewAccountCaption);
-        dialog.ListEveryRow();
         dialog.Initialise();
         ASSERT_EQ(20, dialog.SelectedService().Id);
         view.SetText(kCtlUserName, c.User);
@@ -436,7 +687,6 @@ TEST(AccountDialogRows, TheCustomRowChecksItsUrlAndMarkersAndPreviewsTheUrlMaske
     CAccount account;
     account.ServiceId = 12;
     CAccountDialog dialog(view, table, account, kNewAccountCaption);
-    dialog.ListEveryRow();
     dialog.Initialise();
     EXPECT_EQ("", dialog.UrlPreview());
 }

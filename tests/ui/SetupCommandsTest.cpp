@@ -394,6 +394,7 @@ TEST(SetupCommands, ProvidersListsEveryRowWithTheFieldsItTakes) {
         {16, "16\tdynu.com\tuser=username password=password host=full-name ipv6=0|1"},
         {17, "17\tdns.he.net\tpassword=key host=full-name ipv6=0|1"},
         {19, "19\tnamecheap.com\tuser=domain password=password host=name-in-domain(@-for-the-domain)"},
+        {13, "13\tcloudflare.com\tpassword=token host=full-name zone=zone(optional)"},
     };
     for (const auto& w : want) {
         const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -445,6 +446,66 @@ TEST(SetupCommands, AccountsOfTheNewRowsTakeTheirOwnFields) {
         EXPECT_EQ(c.WantHost, accounts[1].HostName);
         EXPECT_EQ(1, accounts[1].Active);
     }
+}
+
+TEST(SetupCommands, TheCloudflareRowTakesAZoneThatHoldsTheHostName) {
+    const struct {
+        const char* Line;
+        const char* WantZone;  // nullptr: refused
+        const char* WantError;
+    } cases[] = {
+        {"add service=cloudflare.com password=cf-tok host=home.example.com", "", ""},
+        {"add service=cloudflare.com password=cf-tok host=home.example.com zone=example.com", "example.com", ""},
+        {"add service=cloudflare.com password=cf-tok host=example.com zone=example.com", "example.com", ""},
+        {"add service=cloudflare.com password=cf-tok host=home.example.com zone=example.org", nullptr,
+         "the host name home.example.com is not in the zone example.org (give the zone that holds it, or none)"},
+        {"add service=cloudflare.com password=cf-tok host=home.example.com zone=ple.com", nullptr,
+         "the host name home.example.com is not in the zone ple.com"},
+        {"add service=cloudflare.com password=cf-tok host=home.example.com zone=exa&mple.com", nullptr,
+         "zone \"exa&mple.com\" is not a domain name"},
+        {"add service=cloudflare.com host=home.example.com", nullptr, "Token cannot be blank."},
+        {"add service=cloudflare.com user=me password=t host=home.example.com", nullptr, "cloudflare.com takes no user name"},
+        {"add service=duckdns.org password=t host=home zone=duckdns.org", nullptr,
+         "duckdns.org takes no zone= (see: ulmeta providers)"},
+    };
+    const CServiceTable table = BuildServiceTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        std::vector<CAccount> accounts;
+        const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
+        EXPECT_EQ(c.WantZone != nullptr, outcome.Accepted);
+        if (c.WantZone == nullptr) {
+            ASSERT_FALSE(outcome.Errors.empty());
+            EXPECT_EQ(0u, outcome.Errors[0].rfind(c.WantError, 0)) << outcome.Errors[0];
+            EXPECT_TRUE(accounts.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, accounts.size());
+        EXPECT_EQ(13, accounts[0].ServiceId);
+        EXPECT_EQ(c.WantZone, accounts[0].Zone);
+        EXPECT_EQ("cf-tok", accounts[0].Password);
+        EXPECT_EQ(c.Line, "add service=" + FindService(table, 13).Name + " password=cf-tok host=" + accounts[0].HostName +
+                              (accounts[0].Zone.empty() ? "" : " zone=" + accounts[0].Zone))
+            << "the host name as given";
+    }
+
+    // An edit keeps the zone unless it is given; a new host must still lie in it; the zone of a row
+    // that takes none is not kept.
+    std::vector<CAccount> accounts;
+    ASSERT_TRUE(RunAccountCommand(Words("add service=cloudflare.com password=t host=home.example.com zone=example.com"),
+                                  table, accounts).Accepted);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 host=nas.example.com"), table, accounts).Accepted);
+    EXPECT_EQ("example.com", accounts[0].Zone);
+    EXPECT_EQ("nas.example.com", accounts[0].HostName);
+    const CSetupOutcome outside = RunAccountCommand(Words("edit 1 host=nas.example.org"), table, accounts);
+    EXPECT_FALSE(outside.Accepted);
+    EXPECT_EQ("nas.example.com", accounts[0].HostName);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone="), table, accounts).Accepted);
+    EXPECT_EQ("", accounts[0].Zone);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 zone=example.com"), table, accounts).Accepted);
+    ASSERT_TRUE(RunAccountCommand(Words("edit 1 service=desec.io"), table, accounts).Accepted);
+    EXPECT_EQ(14, accounts[0].ServiceId);
+    EXPECT_EQ("", accounts[0].Zone);
 }
 
 TEST(SetupCommands, TheCustomRowTakesUrlAndMarkersAndShowsTheUrlMasked) {

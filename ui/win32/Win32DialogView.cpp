@@ -53,6 +53,17 @@ void CWin32DialogView::Enable(int control, bool enabled) {
     if (HWND item = Item(control)) EnableWindow(item, enabled ? TRUE : FALSE);
 }
 
+void CWin32DialogView::Show(int control, bool shown) {
+    if (HWND item = Item(control)) ShowWindow(item, shown ? SW_SHOWNA : SW_HIDE);
+    const auto label = Labels.find(control);
+    if (label != Labels.end()) ShowWindow(GetDlgItem(Window, label->second), shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void CWin32DialogView::SetLabel(int control, const std::string& text) {
+    const auto label = Labels.find(control);
+    if (label != Labels.end()) SetDlgItemTextA(Window, label->second, text.c_str());
+}
+
 void CWin32DialogView::Focus(int control) {
     HWND item = Item(control);
     if (!item) return;

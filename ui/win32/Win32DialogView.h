@@ -1,5 +1,6 @@
 // ui/win32/Win32DialogView.h — CWin32DialogView: IDialogView over a dialog window; a table maps
-// the presenters' control numbers to the template's resource ids. Moves values only. UI thread.
+// the presenters' control numbers to the template's resource ids, another the edits to their
+// labels. Moves values only. UI thread.
 #pragma once
 #include <windows.h>
 
@@ -11,7 +12,8 @@
 
 class CWin32DialogView : public IDialogView {
 public:
-    CWin32DialogView(HWND window, std::map<int, int> controls) : Window(window), Controls(std::move(controls)) {}
+    CWin32DialogView(HWND window, std::map<int, int> controls, std::map<int, int> labels = {})
+        : Window(window), Controls(std::move(controls)), Labels(std::move(labels)) {}
 
     void SetCaption(const std::string& text) override;
     void SetText(int control, const std::string& text) override;
@@ -20,6 +22,8 @@ public:
     void SetCheck(int control, bool checked) override;
     bool GetCheck(int control) override;
     void Enable(int control, bool enabled) override;
+    void Show(int control, bool shown) override;
+    void SetLabel(int control, const std::string& text) override;
     void Focus(int control) override;
     void ClearList(int control) override;
     void AddListItem(int control, const std::string& text) override;
@@ -36,6 +40,7 @@ public:
 private:
     HWND Window;
     std::map<int, int> Controls;  // presenter control -> resource id
+    std::map<int, int> Labels;    // presenter control -> resource id of its label
     HCURSOR SavedCursor = nullptr;
 };
 

@@ -12,6 +12,9 @@
 //   dlg-select <title> <id> <index>     choose the entry of a drop-down list (with CBN_SELCHANGE)
 //   dlg-items <title> <id>              print the entries of a drop-down list, the chosen one with "*"
 //   dlg-enabled <title> <id>            print 1 when the control is enabled, else 0
+//   dlg-visible <title> <id>            print 1 when the control is shown, else 0
+//   dlg-rect <title> <id>               print the control's place in the window: left top right bottom
+//                                       (client pixels)
 //   dlg-checked <title> <id>            print the check state of a check box (0, 1, or 2 indeterminate)
 //   dlg-tab <title> <index>             bring page <index> of a property sheet to the front
 //   dlg-focus <title>                   print the id of the control holding the keyboard focus
@@ -192,6 +195,18 @@ int RunDialogCommand(int argc, char** argv) {
     }
     if (command == "dlg-enabled") {
         std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+        return 0;
+    }
+    if (command == "dlg-visible") {
+        std::printf("%d\n", IsWindowVisible(control) ? 1 : 0);
+        return 0;
+    }
+    if (command == "dlg-rect") {
+        RECT rect{};
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+        std::printf("%ld %ld %ld %ld\n", static_cast<long>(rect.left), static_cast<long>(rect.top),
+                    static_cast<long>(rect.right), static_cast<long>(rect.bottom));
         return 0;
     }
     if (command == "dlg-checked") {

@@ -8,6 +8,7 @@ E2E_TLS_ALICE='GET /nic/update?hostname=home.dyndns.org&myip=203.0.113.7&wildcar
 E2E_TLS_BOB='GET /update.php?username=bob@example.org&pass=pw&host=box.example.org&ip=203.0.113.7 HTTP/1.0 -'
 
 # Makes the certificates in $E2E_TMP/certs and starts the server; it logs to $E2E_TMP/tls.log.
+# With E2E_TLS_API naming a JSON file, the server's fake Cloudflare API starts from that state.
 e2e_start_tls_server() {
   CERTS="$E2E_TMP/certs"
   "$E2E_SRC/tests/support/make_test_certs.sh" "$CERTS" || e2e_fail "cannot make the test certificates"
@@ -15,7 +16,7 @@ e2e_start_tls_server() {
   local reply
   reply=$(printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ngood status=0' | od -An -tx1 | tr -d ' \n')
   ip netns exec "$E2E_NS" "$E2E_PY" "$E2E_SRC/tests/support/tls_server.py" "$CERTS" "$E2E_TMP/tls.ports" \
-    good=443 "reply=$reply" "log=$E2E_TMP/tls.log" >"$E2E_TMP/tls.out" 2>&1 &
+    good=443 "reply=$reply" ${E2E_TLS_API:+"api=$E2E_TLS_API"} "log=$E2E_TMP/tls.log" >"$E2E_TMP/tls.out" 2>&1 &
   E2E_PIDS="$E2E_PIDS $!"
   e2e_wait_for 20 '[ -s "$E2E_TMP/tls.ports" ]' || e2e_fail "the TLS server did not start: $(cat "$E2E_TMP/tls.out")"
 }
