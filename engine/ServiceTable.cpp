@@ -200,8 +200,8 @@ CServiceTable BuildServiceTable() {
         scratch.OwnTemplate = row.OwnTemplate;
         scratch.Protocol = row.Protocol;
         scratch.ZoneLabel = row.ZoneLabel;
-        // The exchange looks the record up by its type: an AAAA record is kept as an A record is.
-        scratch.SupportsIPv6 = row.Protocol == EUpdateProtocol::kCloudflareApi ? 1 : 0;
+        // FillRow set SupportsIPv6 from the rows' IPv6 requests (engine/IPv6Rows.cpp); Cloudflare's
+        // exchange looks the record up by its type, so an AAAA record is kept as an A record is.
         // Only a row with a template of its own may be plain HTTP: the user's router or server.
         scratch.HttpsOnly = row.OwnTemplate ? 0 : 1;
         table.push_back(scratch);

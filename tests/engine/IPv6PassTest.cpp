@@ -84,20 +84,26 @@ protected:
         std::lock_guard<std::mutex> lock(Rig.State.Mutex);
         Rig.State.Accounts.push_back(account);
     }
-    // One pass; the request lines it sent, plain ones first, each kind in arrival order.
-    std::vector<std::string> Pass() {
+    // One pass; the request lines it sent, sorted. The TLS server records a connection once it
+    // has ended, so the count that is expected is waited for; one more would show in the next pass.
+    std::vector<std::string> Pass(size_t tlsExpected) {
         const size_t plainBefore = Plain.RequestCount();
-        const size_t tlsBefore = Server->Connections().size();
         RunCheckPass(Rig.Context);
         std::vector<std::string> lines;
         const std::vector<std::string> requests = Plain.Requests();
         for (size_t i = plainBefore; i < requests.size(); ++i)
             lines.push_back("plain " + CFakeProvider::RequestLine(requests[i]));
-        const size_t tlsNow = Server->Connections().size();
-        for (const CTlsConnectionRecord& seen : NewConnections(tlsNow - tlsBefore))
+        for (const CTlsConnectionRecord& seen : NewConnections(tlsExpected))
             lines.push_back("tls " + CFakeProvider::RequestLine(seen.App));
         std::sort(lines.begin(), lines.end());
         return lines;
+    }
+    // A pass whose requests must be exactly want (in any order).
+    void ExpectPass(std::vector<std::string> want) {
+        const size_t tls = static_cast<size_t>(std::count_if(
+            want.begin(), want.end(), [](const std::string& line) { return line.rfind("tls ", 0) == 0; }));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(want, Pass(tls));
     }
     CAccount At(size_t row) {
         std::lock_guard<std::mutex> lock(Rig.State.Mutex);
@@ -109,34 +115,27 @@ protected:
     CListedInterfaces Interfaces{Rig.State};
 };
 
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 TEST_F(IPv6Pass, UnchangedSendsNothingANewPrefixOneRequestPerAccount) {
     Add(Account(3, 1));
     Add(Account(1, 0));
     Add(Account(12, 1));
     Add(Account(17, 1));
-    EXPECT_EQ(Sorted({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.7,2001:db8:1::7&wildcard=NOCHG HTTP/1.0",
+    ExpectPass({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.7,2001:db8:1::7&wildcard=NOCHG HTTP/1.0",
                       "plain GET /bin/dyndns.fcgi?ipaddr=203.0.113.7 HTTP/1.0",
                       "tls GET /update?domains=home&token=t0k&ip=203.0.113.7&ipv6=2001:db8:1::7 HTTP/1.0",
                       "tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"}),
-              Pass());
+                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"});
     for (size_t row = 0; row < 4; ++row) EXPECT_EQ(kStatusUpToDate, At(row).StatusCode) << row << At(row).StatusText;
     EXPECT_EQ("2001:db8:1::7", CurrentIPv6(Rig.State));
 
     // Nothing changed: nothing is sent.
-    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    ExpectPass({});
 
     // A new prefix: one request per IPv6-enabled account, none for the other.
     Interfaces.SetStable("2001:db8:2::7");
-    EXPECT_EQ(Sorted({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.7,2001:db8:2::7&wildcard=NOCHG HTTP/1.0",
+    ExpectPass({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.7,2001:db8:2::7&wildcard=NOCHG HTTP/1.0",
                       "tls GET /update?domains=home&token=t0k&ip=203.0.113.7&ipv6=2001:db8:2::7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:2::7 HTTP/1.0"}),
-              Pass());
+                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:2::7 HTTP/1.0"});
     const std::vector<CAccountOutcome> outcomes = Rig.Host.Outcomes();
     ASSERT_GE(outcomes.size(), 4u);
     const CAccountOutcome& he = outcomes.back();
@@ -147,22 +146,21 @@ TEST_F(IPv6Pass, UnchangedSendsNothingANewPrefixOneRequestPerAccount) {
 
     // A new IPv4 address alone: every account's IPv4 update, no AAAA request of its own.
     Rig.Record().ProvidedIP = 0xCB007108;
-    EXPECT_EQ(Sorted({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.8,2001:db8:2::7&wildcard=NOCHG HTTP/1.0",
+    ExpectPass({"plain GET /v3/update?hostname=home.dyndns.org&myip=203.0.113.8,2001:db8:2::7&wildcard=NOCHG HTTP/1.0",
                       "plain GET /bin/dyndns.fcgi?ipaddr=203.0.113.8 HTTP/1.0",
                       "tls GET /update?domains=home&token=t0k&ip=203.0.113.8&ipv6=2001:db8:2::7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=203.0.113.8 HTTP/1.0"}),
-              Pass());
+                      "tls GET /nic/update?hostname=home.example.org&myip=203.0.113.8 HTTP/1.0"});
 }
 
 // The 25-day pass sends every record again, the AAAA records included.
 TEST_F(IPv6Pass, TheForcedPassSendsTheAAAARecordsToo) {
     Add(Account(17, 1));
-    ASSERT_EQ(2u, Pass().size());
-    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"});
+    ExpectPass({});
     Rig.Host.SetLastUpdate(KnownLocalTime() - 26 * 86400);
-    EXPECT_EQ(Sorted({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"}),
-              Pass());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"});
 }
 
 TEST_F(IPv6Pass, DetectionOffSendsTheRequestsOfBefore) {
@@ -171,12 +169,11 @@ TEST_F(IPv6Pass, DetectionOffSendsTheRequestsOfBefore) {
     Add(Account(3, 1));
     Add(Account(12, 1));
     Add(Account(17, 1));
-    EXPECT_EQ(Sorted({"plain GET /nic/update?hostname=home.dyndns.org&myip=203.0.113.7&wildcard=NOCHG HTTP/1.0",
+    ExpectPass({"plain GET /nic/update?hostname=home.dyndns.org&myip=203.0.113.7&wildcard=NOCHG HTTP/1.0",
                       "tls GET /update?domains=home&token=t0k&ip=203.0.113.7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0"}),
-              Pass());
+                      "tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0"});
     Interfaces.SetStable("2001:db8:2::7");
-    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    ExpectPass({});
     EXPECT_EQ("2001:db8:1::7", CurrentIPv6(Rig.State));
 }
 
@@ -185,14 +182,14 @@ TEST_F(IPv6Pass, DetectionOffSendsTheRequestsOfBefore) {
 // account sent once the wait is over.
 TEST_F(IPv6Pass, TheAAAARequestsRepliesAreJudgedAsTheIPv4Ones) {
     Add(Account(17, 1));
-    ASSERT_EQ(2u, Pass().size());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:1::7 HTTP/1.0"});
     ASSERT_EQ(kStatusUpToDate, At(0).StatusCode);
 
     ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\nnohost"));
     Interfaces.SetStable("2001:db8:2::7");
     Rig.Store().NotifyError = 1;
-    EXPECT_EQ(std::vector<std::string>{"tls GET /nic/update?hostname=home.example.org&myip=2001:db8:2::7 HTTP/1.0"},
-              Pass());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=2001:db8:2::7 HTTP/1.0"});
     // The error notice names the IPv6 address beside the IPv4 one.
     ASSERT_FALSE(Rig.Host.NoticeFacts().empty());
     EXPECT_EQ("update_failure", Rig.Host.NoticeFacts().back().Event);
@@ -204,12 +201,13 @@ TEST_F(IPv6Pass, TheAAAARequestsRepliesAreJudgedAsTheIPv4Ones) {
                   " Stopped: the provider does not know this host name (nohost). Edit the account to try again.",
               At(0).StatusText);
     Interfaces.SetStable("2001:db8:3::7");
-    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    ExpectPass({});
 
     // "Update Now" tries it once more: both of its requests.
     ASSERT_TRUE(Server->SetReply("HTTP/1.0 429 Too Many Requests\r\nRetry-After: 600\r\n\r\n"));
     Rig.State.ManualRequested.store(true);
-    EXPECT_EQ(2u, Pass().size());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:3::7 HTTP/1.0"});
     EXPECT_FALSE(At(0).IsHeld());
     {
         std::lock_guard<std::mutex> lock(Rig.State.Mutex);
@@ -219,11 +217,10 @@ TEST_F(IPv6Pass, TheAAAARequestsRepliesAreJudgedAsTheIPv4Ones) {
     // Waiting: nothing is sent, even for a new prefix; after the wait, both requests.
     ASSERT_TRUE(Server->SetReply("HTTP/1.0 200 OK\r\n\r\ngood"));
     Interfaces.SetStable("2001:db8:4::7");
-    EXPECT_EQ(std::vector<std::string>{}, Pass());
+    ExpectPass({});
     Rig.Clock.Set(KnownLocalTime() + 601);
-    EXPECT_EQ(Sorted({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
-                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:4::7 HTTP/1.0"}),
-              Pass());
+    ExpectPass({"tls GET /nic/update?hostname=home.example.org&myip=203.0.113.7 HTTP/1.0",
+                      "tls GET /nic/update?hostname=home.example.org&myip=2001:db8:4::7 HTTP/1.0"});
     EXPECT_EQ(kStatusUpToDate, At(0).StatusCode);
 }
 

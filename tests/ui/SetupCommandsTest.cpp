@@ -394,7 +394,7 @@ TEST(SetupCommands, ProvidersListsEveryRowWithTheFieldsItTakes) {
         {16, "16\tdynu.com\tuser=username password=password host=full-name ipv6=0|1"},
         {17, "17\tdns.he.net\tpassword=key host=full-name ipv6=0|1"},
         {19, "19\tnamecheap.com\tuser=domain password=password host=name-in-domain(@-for-the-domain)"},
-        {13, "13\tcloudflare.com\tpassword=token host=full-name zone=zone(optional)"},
+        {13, "13\tcloudflare.com\tpassword=token host=full-name zone=zone(optional) ipv6=0|1"},
     };
     for (const auto& w : want) {
         const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
