@@ -300,6 +300,7 @@ bool CAccountsFile::ReadSettings(CSettings& settings, std::vector<CAccount>& acc
     // The accounts of the second file go back to their places among those of Ulmeta.dat.
     DatUnreadable = unreadable;
     MoreUnreadable = !ReadMore();
+    ApplyDatExtras(accounts, More.DatExtras);
     if (!More.Accounts.empty()) {
         std::vector<CAccount> datAccounts;
         datAccounts.swap(accounts);
@@ -382,7 +383,7 @@ bool CAccountsFile::KeepMoreAside() {
 
 bool CAccountsFile::SaveMore(const std::vector<CAccount>& accounts) {
     const bool needed = !More.KeptBlocks.empty() ||
-                        std::any_of(accounts.begin(), accounts.end(), BelongsInMoreAccounts);
+                        std::any_of(accounts.begin(), accounts.end(), NeedsMoreAccounts);
     const std::string target = MoreSavePath();
     // No account needs it: none is made, and one that is there is emptied rather than removed,
     // so that a crash can never leave its accounts half gone.

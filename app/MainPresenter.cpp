@@ -234,6 +234,9 @@ void CMainPresenter::UpdateDisplay(EDisplayRefresh refresh) {
         snapshot.IpText = IpToText(record.LastIP);
         snapshot.DetectionText = record.DetectionStatus;
         snapshot.ProvidedIpText = IpToText(record.ProvidedIP);
+        const StoreValues& store = State.Settings.Store;
+        snapshot.ShowIPv6 = store.DetectIPv6 == 1 || store.DetectIPv6 == 2;
+        snapshot.IPv6Text = snapshot.ShowIPv6 ? store.LastIPv6 : std::string();
     }
     View.UpdateDisplay(refresh, snapshot);
 }

@@ -24,6 +24,10 @@ struct CDisplaySnapshot {
     std::string IpText;             // "IP Address:" field
     std::string DetectionText;      // "Detection:" field
     std::string ProvidedIpText;     // provided-address field
+    // IPv6 detection is on: the "IPv6:" field beside the IP address shows IPv6Text (the last IPv6
+    // address found, empty before the first); off, the field is hidden.
+    bool ShowIPv6 = false;
+    std::string IPv6Text;
 };
 
 enum class EMessageKind {

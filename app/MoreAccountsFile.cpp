@@ -13,6 +13,9 @@ namespace {
 
 const char kSignature[] = "Ulmeta accounts ";
 const char kBlockStart[] = "[account]";
+// The "service" of a block that adds values to an account of Ulmeta.dat: a row no version has, so
+// an earlier version keeps the block as it is.
+constexpr int32_t kDatExtrasService = 0;
 // The same lowering as Ulmeta.dat's passwords; here over every byte, so nothing is cut.
 constexpr unsigned char kSecretOffset = 60;
 
@@ -73,6 +76,7 @@ struct CBlock {
     std::string Raw;  // the block's lines as read, each ending in "\n"
     int32_t After = 0;
     int32_t Service = 0;
+    int32_t Row = 0;  // the row of the Ulmeta.dat account a block of extras adds to
     bool HasService = false;
     CAccount Account;
 };
@@ -94,10 +98,17 @@ void ApplyLine(CBlock& block, const std::string& key, const std::string& value) 
     else if (key == "active" && ReadNumber(value, number)) a.Active = number != 0 ? 1 : 0;
     else if (key == "status" && ReadNumber(value, number)) a.StatusCode = number;
     else if (key == "text") a.StatusText = UnescapeLineText(value);
+    else if (key == "ipv6" && ReadNumber(value, number)) a.IPv6 = number != 0 ? 1 : 0;
+    else if (key == "row" && ReadNumber(value, number)) block.Row = number;
 }
 
 void FinishBlock(CBlock& block, CMoreAccounts& more) {
     if (!block.HasService) return;  // nothing to place: a damaged block is dropped
+    if (block.Service == kDatExtrasService) {
+        const CAccount& a = block.Account;
+        more.DatExtras.push_back({static_cast<size_t>(block.After), block.Row, a.HostName, a.SuffixIndex, a.IPv6});
+        return;
+    }
     if (!IsBuiltInRow(block.Service)) {
         more.KeptBlocks.push_back(block.Raw);
         return;
@@ -110,6 +121,10 @@ void FinishBlock(CBlock& block, CMoreAccounts& more) {
 
 bool BelongsInMoreAccounts(const CAccount& account) {
     return account.ServiceId > kClassicRowCount && IsBuiltInRow(account.ServiceId);
+}
+
+bool NeedsMoreAccounts(const CAccount& account) {
+    return BelongsInMoreAccounts(account) || account.IPv6 != 0;
 }
 
 std::string EscapeLineText(const std::string& text) {
@@ -161,6 +176,22 @@ std::string EncodeMoreAccounts(const std::vector<CAccount>& list, const std::vec
         text += "active=" + std::string(a.Active != 0 ? "1" : "0") + "\n";
         text += "status=" + std::to_string(std::max<int32_t>(a.StatusCode, 0)) + "\n";
         text += "text=" + EscapeLineText(a.StatusText) + "\n";
+        if (a.IPv6 != 0) text += "ipv6=1\n";
+    }
+    // The extras of Ulmeta.dat's accounts: no credentials, only what finds the account again.
+    size_t position = 0;
+    for (const CAccount& a : list) {
+        if (BelongsInMoreAccounts(a)) continue;
+        if (a.IPv6 != 0) {
+            text += std::string(kBlockStart) + "\n";
+            text += "after=" + std::to_string(position) + "\n";
+            text += "service=" + std::to_string(kDatExtrasService) + "\n";
+            text += "row=" + std::to_string(a.ServiceId) + "\n";
+            text += "host=" + EscapeLineText(a.HostName) + "\n";
+            text += "suffix=" + std::to_string(std::max<int32_t>(a.SuffixIndex, 0)) + "\n";
+            text += "ipv6=1\n";
+        }
+        ++position;
     }
     for (const std::string& block : keptBlocks) text += block;
     return text;
@@ -197,6 +228,17 @@ EMoreRead ReadMoreAccounts(const std::string& text, CMoreAccounts& more, int* ve
     }
     if (inBlock) FinishBlock(block, more);
     return EMoreRead::kRead;
+}
+
+void ApplyDatExtras(std::vector<CAccount>& datAccounts, const std::vector<CDatExtras>& extras) {
+    for (const CDatExtras& extra : extras) {
+        if (extra.Position >= datAccounts.size()) continue;
+        CAccount& account = datAccounts[extra.Position];
+        if (account.ServiceId != extra.Row || account.HostName != extra.HostName ||
+            account.SuffixIndex != extra.SuffixIndex)
+            continue;
+        account.IPv6 = extra.IPv6;
+    }
 }
 
 std::vector<CAccount> MergeAccountLists(const std::vector<CAccount>& datAccounts,

@@ -15,6 +15,13 @@
 //   zone=...  url=...  markers=...
 //   active=1
 //   status=2         the status code; text= the status text
+//   ipv6=1           the account keeps its AAAA record too (written only when set)
+//
+// An account of Ulmeta.dat that keeps its AAAA record (the file's format has no room for it) has a
+// block of its own here, without credentials: "service=0", "after=" its position among the
+// accounts of Ulmeta.dat, and "row=", "host=" and "suffix=" of that account, which must still
+// match for "ipv6=1" to apply (an earlier version may have changed the list meanwhile; it keeps the
+// block, as it keeps every block of a row it does not know).
 //
 // Unknown keys are skipped; a block of a row this version does not have is kept as it was read and
 // written back unchanged. A first line other than "Ulmeta accounts N", or an N above this
@@ -39,20 +46,40 @@ struct CPlacedAccount {
     CAccount Account;
 };
 
+// What the second file adds to an account of Ulmeta.dat: the account at that position, when its
+// row, host name and suffix are still these.
+struct CDatExtras {
+    size_t Position = 0;
+    int32_t Row = 0;
+    std::string HostName;
+    int32_t SuffixIndex = 0;
+    int32_t IPv6 = 0;
+};
+
 // What the second file holds beyond this version's accounts.
 struct CMoreAccounts {
     std::vector<CPlacedAccount> Accounts;
+    std::vector<CDatExtras> DatExtras;
     std::vector<std::string> KeptBlocks;  // blocks of rows unknown here, as read (each ends in "\n")
 };
 
+// True for an account the second file has something to say about: one that lives there, or one
+// of Ulmeta.dat with values that file cannot hold.
+bool NeedsMoreAccounts(const CAccount& account);
+
 // The file's text for the accounts of list that BelongsInMoreAccounts, each placed after the
-// accounts of Ulmeta.dat before it in list, then the kept blocks.
+// accounts of Ulmeta.dat before it in list, the extras of the accounts of Ulmeta.dat that have
+// any, then the kept blocks.
 std::string EncodeMoreAccounts(const std::vector<CAccount>& list, const std::vector<std::string>& keptBlocks);
 
 enum class EMoreRead { kRead, kUnreadable, kNewer };
 // Reads the file's text into more (appending). kNewer: a format above kMoreAccountsFormat;
 // version then holds it.
 EMoreRead ReadMoreAccounts(const std::string& text, CMoreAccounts& more, int* version = nullptr);
+
+// Gives the accounts of Ulmeta.dat (in its order) what the second file keeps for them; an entry
+// whose account is no longer at its position is dropped.
+void ApplyDatExtras(std::vector<CAccount>& datAccounts, const std::vector<CDatExtras>& extras);
 
 // The one list: the accounts of Ulmeta.dat in their order with the second file's accounts put
 // back at their places (a place beyond the end, left by an older version that removed accounts,

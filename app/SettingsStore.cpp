@@ -7,6 +7,8 @@
 namespace {
 const char* const kBackOffName = "ProviderBackOff";
 const char* const kPasswordName = "SMTPPassword";
+const char* const kLastIPv6Name = "LastIPv6";
+const char* const kLastIPv6ChangeName = "LastIPv6Change";
 }
 
 std::string CSettingsStore::ReadString(const std::string& name,
@@ -54,6 +56,8 @@ void CSettingsStore::ReadStoreValues(StoreValues& values, bool* useHttpsStored) 
     if (!Backend.ReadSecret(kPasswordName, values.SMTPPassword)) values.SMTPPassword.clear();
     values.DetectIPv6 = ReadInt("DetectIPv6", defaults.DetectIPv6);
     values.IPv6URL = ReadString("IPv6URL", defaults.IPv6URL);
+    values.LastIPv6 = ReadString(kLastIPv6Name, defaults.LastIPv6);
+    values.LastIPv6Change = plat::AtoiPrefix(ReadString(kLastIPv6ChangeName, "0"));
 }
 
 void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t programId) {
@@ -75,6 +79,13 @@ void CSettingsStore::WriteStoreValues(const StoreValues& values, int32_t program
     WriteInt("SMTPSecurity", values.SMTPSecurity);
     WriteString("SMTPUser", values.SMTPUser);
     WriteString("WebhookURL", values.WebhookURL);
+    WriteInt("DetectIPv6", values.DetectIPv6);
+    WriteString("IPv6URL", values.IPv6URL);
+    // An installation that never found an IPv6 address gets no such values.
+    if (!values.LastIPv6.empty() || !ReadString(kLastIPv6Name, "").empty()) {
+        WriteString(kLastIPv6Name, values.LastIPv6);
+        WriteString(kLastIPv6ChangeName, std::to_string(static_cast<long long>(values.LastIPv6Change)));
+    }
     // The secret is rewritten only when it changed.
     std::string stored;
     if (!Backend.ReadSecret(kPasswordName, stored)) stored.clear();

@@ -32,10 +32,11 @@ public:
     // values; each absent or empty one takes the StoreValues default. useHttpsStored (optional)
     // tells whether "UseHTTPS" was there. Then "RunAtLogon" (absent: 0), "SMTPPort", "SMTPSecurity",
     // "SMTPUser", "WebhookURL", the secret "SMTPPassword" (empty when absent or unreadable), then
-    // "DetectIPv6" and "IPv6URL", which a save leaves as they are.
+    // "DetectIPv6", "IPv6URL", "LastIPv6" and "LastIPv6Change".
     void ReadStoreValues(StoreValues& values, bool* useHttpsStored = nullptr) const;
-    // Writes "PID" = programId, then the values in the order above but the IPv6 ones, as one batch; the password
-    // goes to the backend's secret place, and only when it differs from the stored one.
+    // Writes "PID" = programId, then the values in the order above, as one batch ("LastIPv6" and
+    // "LastIPv6Change" only once an IPv6 address was found); the password goes to the backend's
+    // secret place, and only when it differs from the stored one.
     void WriteStoreValues(const StoreValues& values, int32_t programId);
 
     // A batch of the backend for as long as the returned object lives: a settings file is read

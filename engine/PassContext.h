@@ -9,6 +9,7 @@
 #include "engine/PassHost.h"
 #include "engine/ServerNames.h"
 #include "platform/Clock.h"
+#include "platform/InterfaceAddresses.h"
 #include "platform/Socket.h"
 
 struct CPassContext {
@@ -19,6 +20,7 @@ struct CPassContext {
     CServerNames Servers = DefaultServerNames();
     uint32_t TimeoutCapMs = 0;  // tests shorten every network time-out with it; 0 keeps them
     std::string VersionString{};  // the product version, four dotted numbers; set by whoever builds it
+    plat::IInterfaceAddresses* Interfaces = nullptr;  // the machine's IPv6 addresses; null: the system's
 
     // The proxy settings of the moment (read under the state's lock), the sockets and the cap.
     CFetchSettings FetchSettings() const {

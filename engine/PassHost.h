@@ -31,6 +31,8 @@ struct CNoticeFacts {
     std::string Host;    // the host names concerned, joined by ", "
     std::string Ip;      // the address the notice is about
     std::string OldIp;   // the address before a change
+    std::string Ip6;     // the IPv6 address, where IPv6 detection is on and found one
+    std::string OldIp6;  // the IPv6 address before a change of it
     std::string Status;  // the outcome in a few words
 };
 

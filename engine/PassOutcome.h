@@ -37,6 +37,7 @@ enum class ESkipReason {
 // address family can say which one it sent.
 struct CSentAddress {
     uint32_t IPv4 = 0;  // host byte order; 0 when nothing was sent
+    std::string IPv6;   // canonical text; empty when no IPv6 address was sent
 };
 
 struct CAccountOutcome {

@@ -2,6 +2,7 @@
 #include "engine/ServiceTable.h"
 
 #include "engine/Account.h"
+#include "engine/IPv6Rows.h"
 #include "engine/UrlEscape.h"
 #include "platform/PlainText.h"
 
@@ -101,9 +102,10 @@ const CServiceRow kServiceRows[] = {
 // came after the others, so it stands after them in the list.
 // Row 20's template, update host and markers are the account's own.
 //
-// IPv4 only, as the program detects it: no row names an IPv6 parameter that would replace or
-// delete the other family's record. deSEC deletes the AAAA record when the request names no IPv6
-// value, so its template asks to keep it ("myipv6=preserve"). Where a service takes the token in
+// These templates carry the IPv4 address only: no row names an IPv6 parameter that would replace
+// or delete the other family's record. deSEC deletes the AAAA record when the request names no
+// IPv6 value, so its template asks to keep it ("myipv6=preserve"). An account that keeps its AAAA
+// record as well goes by the row's IPv6 request (engine/IPv6Rows.cpp). Where a service takes the token in
 // the query, it is form-escaped like any value; FreeDNS's token is the literal query of the
 // record's update URL and goes in as given.
 const CNewRow kNewRows[] = {
@@ -165,6 +167,7 @@ void FillRow(const CServiceRow& row, CServiceDef& scratch) {
     for (const char* marker : row.Markers) scratch.AddMarker(marker);
     for (const char* suffix : row.Suffixes) scratch.AddSuffix(suffix);
     scratch.HomePage = row.HomePage;
+    scratch.SupportsIPv6 = RowSupportsIPv6(row.Id);
 }
 
 }  // namespace
@@ -197,8 +200,8 @@ CServiceTable BuildServiceTable() {
         scratch.OwnTemplate = row.OwnTemplate;
         scratch.Protocol = row.Protocol;
         scratch.ZoneLabel = row.ZoneLabel;
-        // The exchange looks the record up by its type: an AAAA record is kept as an A record is.
-        scratch.SupportsIPv6 = row.Protocol == EUpdateProtocol::kCloudflareApi ? 1 : 0;
+        // FillRow set SupportsIPv6 from the rows' IPv6 requests (engine/IPv6Rows.cpp); Cloudflare's
+        // exchange looks the record up by its type, so an AAAA record is kept as an A record is.
         // Only a row with a template of its own may be plain HTTP: the user's router or server.
         scratch.HttpsOnly = row.OwnTemplate ? 0 : 1;
         table.push_back(scratch);

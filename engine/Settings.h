@@ -45,10 +45,13 @@ struct StoreValues {
     // store it reads as 0 (plain HTTP, as before); a new installation starts with 1.
     int32_t UseHTTPS = 0;
     // Keeping AAAA records up to date: 0 off (nothing changes), 1 the machine's own stable
-    // global address, 2 the first IPv6 address of the page IPv6URL fetched over IPv6. Read from
-    // the store only: no window or command sets them yet, and a save leaves them as they are.
+    // global address, 2 the first IPv6 address of the page IPv6URL fetched over IPv6.
     int32_t DetectIPv6 = 0;
     std::string IPv6URL;
+    // The IPv6 address the last detection found (canonical text; empty: none yet) and when it
+    // last changed (seconds since 1970; 0 = never): the IPv6 side of LastIP and LastChangeTime.
+    std::string LastIPv6;
+    int64_t LastIPv6Change = 0;
     // 1: the program keeps a per-user logon entry that starts it (Windows); 0: it keeps none.
     int32_t RunAtLogon = 0;
     // Mail submission. Absent from an existing store: port 25 and the plain dialogue, as before;

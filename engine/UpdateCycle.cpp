@@ -7,6 +7,8 @@
 
 #include "engine/AccountUpdate.h"
 #include "engine/Detection.h"
+#include "engine/IPv6Detection.h"
+#include "engine/IPv6Rows.h"
 #include "engine/IpText.h"
 #include "engine/ReplyClass.h"
 #include "engine/UrlGuard.h"
@@ -35,13 +37,16 @@ namespace {
 // hold, and per back-off of a provider. An account that was up to date but is due (a forced
 // pass) and left out for its provider's back-off becomes not confirmed, so that the first check
 // after the back-off sends it.
+// An account that is up to date still goes out in an ordinary check when its AAAA record is due.
 struct CVisitDecision {
     bool Send = false;
+    bool SendIPv4 = false;  // its IPv4 update is due (not only its AAAA record)
     int32_t ServiceId = 0;
     CAccountOutcome Outcome;  // when not sent
 };
 
-CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope scope, bool offline) {
+CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope scope, bool offline,
+                           const CIPv6Pass& ipv6) {
     CEngineState& state = context.State;
     CVisitDecision decision;
     decision.ServiceId = account.ServiceId;
@@ -54,7 +59,9 @@ CVisitDecision DecideVisit(CPassContext& context, CAccount& account, EPassScope 
         outcome.Skip = ESkipReason::kInactive;
         return decision;
     }
-    if (scope == EPassScope::kUnconfirmed && account.StatusCode == kStatusUpToDate) {
+    decision.SendIPv4 = scope != EPassScope::kUnconfirmed || account.StatusCode != kStatusUpToDate;
+    if (!decision.SendIPv4 &&
+        !PlanRequests(account.ServiceId, account.IPv6, false, offline ? std::string() : ipv6.Address, ipv6.Due).Any()) {
         outcome.Kind = EAccountOutcome::kNoChange;
         return decision;
     }
@@ -124,7 +131,7 @@ void ReportCancelled(CPassContext& context, size_t from) {
 
 }  // namespace
 
-void UpdatePass(CPassContext& context, EPassScope scope) {
+void UpdatePass(CPassContext& context, EPassScope scope, const CIPv6Pass& ipv6) {
     CEngineState& state = context.State;
     const bool offline = state.Offline.load();
     CPassTotals totals;
@@ -137,12 +144,13 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
             {
                 std::lock_guard<std::mutex> lock(state.Mutex);
                 if (i >= state.Accounts.size()) break;
-                decision = DecideVisit(context, state.Accounts[i], scope, offline);
+                decision = DecideVisit(context, state.Accounts[i], scope, offline, ipv6);
             }
             reached = i + 1;
             const int row = static_cast<int>(i);
             if (decision.Send) {
-                const std::optional<CAccountOutcome> outcome = UpdateAccount(context, row, totals);
+                const std::optional<CAccountOutcome> outcome =
+                    UpdateAccount(context, row, totals, ipv6, decision.SendIPv4);
                 if (outcome) NoteProviderOutcome(context, decision.ServiceId, *outcome);
             } else {
                 decision.Outcome.Row = row;
@@ -174,6 +182,7 @@ void UpdatePass(CPassContext& context, EPassScope scope) {
         facts.Event = "update_failure";
         for (const std::string& host : totals.FailedHosts) facts.Host += (facts.Host.empty() ? "" : ", ") + host;
         facts.Ip = lastIp != 0 ? IpToText(lastIp) : std::string();
+        facts.Ip6 = offline ? std::string() : ipv6.Address;
         facts.Status = "Error(s) while updating services.";
         context.Host.SendNotice("Error(s) while updating services.",
                                 "Following error(s) were detected at " + NoticeStamp(totals.LastStamp) + ":\n\n" +
@@ -208,27 +217,38 @@ void RunPassSteps(CPassContext& context) {
         const bool detectionOk = detected != kDetectFailed;
         state.DetectionOk.store(detectionOk);
         bool force = detected == kDetectChanged;
+        bool forcedByDays = false;  // the 25-day rule: every record is sent again, the AAAA ones too
         if (detected == kDetectUnchanged) {
             // Whole days, rounded toward zero: a "LastUpdate" in the future (the clock was set
             // back) gives a negative or zero count and never forces a pass.
             const int64_t days = (context.Clock.Now() - context.Host.ReadLastUpdate()) / kSecondsPerDay;
             if (days >= kForcedUpdateDays) {
                 force = true;
+                forcedByDays = true;
                 context.Host.WriteLog("Forcing 25 days update ...");
             }
         }
+        // The IPv6 address beside it, with IPv6 detection on. Only after a good IPv4 detection:
+        // an IPv6 change recorded by a pass that updates nothing would never be sent.
+        const EDetectResult detected6 = detectionOk ? DetectIPv6(context) : kDetectFailed;
         context.Host.PostDisplay(EDisplayRefresh::kFields);
 
         // Without a good address nothing is updated, and an "Update Now" waits for the next pass.
         if (detectionOk) {
             const bool manual = state.ManualRequested.load();
+            CIPv6Pass ipv6;
+            if (detected6 != kDetectFailed) {
+                ipv6.Address = CurrentIPv6(state);
+                // A new IPv4 address alone sends no AAAA record of its own.
+                ipv6.Due = detected6 == kDetectChanged || forcedByDays || manual;
+            }
             if (force || manual) {
                 state.ManualRequested.store(false);
                 context.Host.PostDisplay(EDisplayRefresh::kWholeList);
-                UpdatePass(context, manual ? EPassScope::kUserRequested : EPassScope::kEveryAccount);
+                UpdatePass(context, manual ? EPassScope::kUserRequested : EPassScope::kEveryAccount, ipv6);
                 context.Host.WriteLastUpdate(context.Clock.Now());
             } else {
-                UpdatePass(context, EPassScope::kUnconfirmed);
+                UpdatePass(context, EPassScope::kUnconfirmed, ipv6);
             }
         }
     }

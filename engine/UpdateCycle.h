@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/AccountUpdate.h"
 #include "engine/PassContext.h"
 
 // Automatic checks run every CheckInterval minutes, kept within these bounds whatever the file
@@ -41,4 +42,6 @@ enum class EPassScope {
 // One pass over the account list. Passes other than kUserRequested leave out held accounts and
 // the rows of providers in trouble (CEngineState::BackOffs), logging that once. Mails the
 // collected errors ("NotifyError"), sets the tray (unless QuickMode) and logs the summary line.
-void UpdatePass(CPassContext& context, EPassScope scope);
+// With an IPv6 address (ipv6), the accounts that keep their AAAA record send it as UpdateAccount
+// says, and an ordinary check sends an up-to-date one whose AAAA record is due.
+void UpdatePass(CPassContext& context, EPassScope scope, const CIPv6Pass& ipv6 = CIPv6Pass());

@@ -30,6 +30,8 @@
 #define IDC_VERSION 1011
 #define IDC_IPLABEL 1012
 #define IDC_LOGO 1013
+#define IDC_IPV6LABEL 1014
+#define IDC_IPV6 1015
 
 // The tray menu (block 1100).
 #define IDR_TRAYMENU 1100

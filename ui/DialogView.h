@@ -38,6 +38,10 @@ enum EDialogControl : int {
     kCtlCustomUrl,       // edit under "Always get my IP from this URL:"
     kCtlSelectIp,        // "Select IP:" drop-down list
     kCtlTest,            // "Test"
+    kCtlIPv6Off,         // the three IPv6 radio buttons, DetectIPv6 0 to 2
+    kCtlIPv6Local,
+    kCtlIPv6Page,
+    kCtlIPv6Url,         // edit beside "From this page:"
     // "Proxy" page.
     kCtlUseProxy = 60,
     kCtlProxyServer,

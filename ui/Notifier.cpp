@@ -169,9 +169,15 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string WebhookBody(const CNoticeFacts& facts, const std::string& subject, int64_t utc) {
+    // The IPv6 fields only where there is an IPv6 address to name: without IPv6 detection the body
+    // is what it always was.
+    std::string ipv6;
+    if (!facts.Ip6.empty() || !facts.OldIp6.empty())
+        ipv6 = ",\"ip6\":" + JsonString(facts.Ip6) +
+               ",\"old_ip6\":" + (facts.OldIp6.empty() ? "null" : JsonString(facts.OldIp6));
     return "{\"event\":" + JsonString(facts.Event.empty() ? "notice" : facts.Event) + ",\"host\":" + JsonString(facts.Host) +
            ",\"ip\":" + JsonString(facts.Ip) + ",\"old_ip\":" + (facts.OldIp.empty() ? "null" : JsonString(facts.OldIp)) +
-           ",\"status\":" + JsonString(facts.Status) + ",\"time\":" + JsonString(IsoUtc(utc)) +
+           ipv6 + ",\"status\":" + JsonString(facts.Status) + ",\"time\":" + JsonString(IsoUtc(utc)) +
            ",\"text\":" + JsonString(subject) + "}";
 }
 

@@ -73,7 +73,8 @@ extern const char* const kWebhookSentText;  // "The webhook server accepted the 
 // answer at most four times as long: a slow server delays a pass by that much at most.
 constexpr uint32_t kWebhookTimeoutMs = 5000;
 
-// The JSON object of a notice: "event", "host", "ip", "old_ip" (null where unknown), "status",
+// The JSON object of a notice: "event", "host", "ip", "old_ip" (null where unknown), then, only
+// where the notice names an IPv6 address, "ip6" and "old_ip6" (null where unknown), then "status",
 // "time" (UTC, ISO 8601, from utc), "text" (the subject, for services that show one line).
 std::string WebhookBody(const CNoticeFacts& facts, const std::string& subject, int64_t utc);
 // A JSON string literal of text: quotes, backslash and control characters escaped (\u00XX).

@@ -28,6 +28,8 @@ const char* const kOfflineIpText =
 const char* const kSmtpPortText = "The mail server port must be between 1 and 65535.";
 const char* const kWebhookUrlText = "The webhook URL must begin with http:// or https://.";
 const char* const kPlainLoginText = "A login to the mail server needs STARTTLS or SSL/TLS.";
+const char* const kIPv6UrlText =
+    "Please enter the address of a page that shows your IPv6 address, beginning with http:// or https://.";
 const char* const kSmtpSecurityNames[3] = {"None", "STARTTLS", "SSL/TLS"};
 
 namespace {
@@ -50,9 +52,13 @@ int32_t Flag(bool checked) {
     return checked ? 1 : 0;
 }
 
-// Empty (no webhook), or an http:// or https:// URL with a host.
-bool IsWebhookUrl(const std::string& url) {
-    if (url.empty()) return true;
+// "DetectIPv6" values.
+constexpr int kIPv6Off = 0;
+constexpr int kIPv6Page = 2;
+const int kIPv6Controls[] = {kCtlIPv6Off, kCtlIPv6Local, kCtlIPv6Page};
+
+// An http:// or https:// URL with a host, no blanks in it.
+bool IsPageUrl(const std::string& url) {
     std::string lower = url;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char* scheme : {"http://", "https://"}) {
@@ -62,6 +68,11 @@ bool IsWebhookUrl(const std::string& url) {
             return true;
     }
     return false;
+}
+
+// Empty (no webhook), or an http:// or https:// URL with a host.
+bool IsWebhookUrl(const std::string& url) {
+    return url.empty() || IsPageUrl(url);
 }
 
 }  // namespace
@@ -151,6 +162,19 @@ void CDetectionPage::OnInitialise() {
     View->SetCheck(kCtlRasOnly, Working.Store.RASOnly != 0);
     EditedFlag = false;
     UntestedFlag = false;
+
+    View->SetLimit(kCtlIPv6Url, kStoreTextCapacity);
+    View->SetText(kCtlIPv6Url, Working.Store.IPv6URL);
+    const int32_t ipv6 = Working.Store.DetectIPv6;
+    OnIPv6Choice(ipv6 >= kIPv6Off && ipv6 <= kIPv6Page ? ipv6 : kIPv6Off);
+    // The stored number itself, so OK keeps a value this version does not know as it was.
+    ChosenIPv6 = ipv6;
+}
+
+void CDetectionPage::OnIPv6Choice(int choice) {
+    ChosenIPv6 = choice;
+    for (int i = 0; i < 3; ++i) View->SetCheck(kIPv6Controls[i], i == choice);
+    View->Enable(kCtlIPv6Url, choice == kIPv6Page);
 }
 
 void CDetectionPage::OnMethod(int method) {
@@ -215,6 +239,8 @@ bool CDetectionPage::KillActive() {
     // Not a dotted quad (or 0.0.0.0) would store 0 and publish no usable address.
     if (ChosenMethod == kMethodProvided && ParseDottedQuad(Trimmed(View->GetText(kCtlProvidedIp))) == 0)
         return Refuse(kProvidedIpText, kCtlProvidedIp);
+    if (ChosenIPv6 == kIPv6Page && !IsPageUrl(Trimmed(View->GetText(kCtlIPv6Url))))
+        return Refuse(kIPv6UrlText, kCtlIPv6Url);
     return true;
 }
 
@@ -226,6 +252,8 @@ void CDetectionPage::Ok() {
         Working.Store.CustomURL = Trimmed(View->GetText(kCtlCustomUrl));
         Working.Store.CustomURLPosition = View->GetListSelection(kCtlSelectIp);
     }
+    Working.Store.DetectIPv6 = ChosenIPv6;
+    Working.Store.IPv6URL = Trimmed(View->GetText(kCtlIPv6Url));
 }
 
 // ---- "Proxy"

@@ -44,6 +44,7 @@ extern const char* const kOfflineIpText;         // "Offline IP Address:" holds 
 extern const char* const kSmtpPortText;          // "The mail server port must be between 1 and 65535."
 extern const char* const kWebhookUrlText;        // "The webhook URL must begin with http:// or https://."
 extern const char* const kPlainLoginText;        // "A login to the mail server needs STARTTLS or SSL/TLS."
+extern const char* const kIPv6UrlText;           // the IPv6 page is not an http:// or https:// URL
 // The entries of the security list, in the order of "SMTPSecurity".
 extern const char* const kSmtpSecurityNames[3];  // "None", "STARTTLS", "SSL/TLS"
 
@@ -100,10 +101,13 @@ public:
     void OnUrlChanged();
     // "Test".
     void OnTest();
+    // An IPv6 radio button was chosen: DetectIPv6 0 (off), 1 (this machine) or 2 (a page).
+    void OnIPv6Choice(int choice);
     bool KillActive() override;
     void Ok() override;
 
     int Method() const { return ChosenMethod; }
+    int IPv6Choice() const { return ChosenIPv6; }
     bool Edited() const { return EditedFlag; }
     bool Untested() const { return UntestedFlag; }
 
@@ -112,6 +116,7 @@ private:
 
     IOptionsServices& Services;
     int ChosenMethod = 1;
+    int ChosenIPv6 = 0;
     bool EditedFlag = false;
     bool UntestedFlag = false;
 };

@@ -9,6 +9,7 @@
 
 #include "app/MainPresenter.h"
 #include "engine/CloudflareUpdate.h"
+#include "engine/IPv6Rows.h"
 #include "engine/IpText.h"
 #include "engine/UrlEscape.h"
 #include "ui/AccountDialog.h"
@@ -93,18 +94,33 @@ std::string ZoneProblem(const CServiceDef& row, const std::string& zone, const s
     return std::string();
 }
 
+// The account's AAAA flag after the dialog's fields: wanted (asked for, or kept from before) and
+// taken where the row keeps an AAAA record (a Custom row's template must name %IP6%). Asked for
+// where it cannot be, it refuses; kept from before, it goes off with a note.
+CSetupOutcome KeepIPv6(const CServiceDef& service, bool wanted, bool asked, CAccount& account, CSetupOutcome outcome) {
+    std::string why;
+    if (wanted && !service.SupportsIPv6)
+        why = service.Name + " keeps no AAAA record";
+    else if (wanted && service.OwnTemplate && !TemplateTakesIPv6(account.UrlTemplate))
+        why = "the update URL names no " + std::string(kIPv6Placeholder) + " for the IPv6 address";
+    if (!why.empty() && asked) return Refused("ipv6=1 cannot be set: " + why + " (see: ulmeta providers)");
+    if (!why.empty()) outcome.Output.push_back("note: " + why + "; ipv6 is now 0");
+    account.IPv6 = wanted && why.empty() ? 1 : 0;
+    return outcome;
+}
+
 CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CServiceTable& table, CAccount& account,
                           bool isNew) {
     std::map<std::string, std::string> given;
     for (const std::string& field : fields) {
         std::string name, value;
         if (!SplitAssignment(field, name, value)) return Refused("expected FIELD=VALUE, not \"" + field + "\"");
-        static const char* const known[] = {"service", "user",   "password", "host", "suffix",
-                                            "active",  "url",    "markers",  "zone"};
+        static const char* const known[] = {"service", "user",    "password", "host", "suffix",
+                                            "active",  "url",     "markers",  "zone", "ipv6"};
         if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return name == k; }) ==
             std::end(known))
             return Refused("unknown field \"" + name +
-                           "\" (service, user, password, host, suffix, active, url, markers, zone)");
+                           "\" (service, user, password, host, suffix, active, url, markers, zone, ipv6)");
         given[name] = value;
     }
 
@@ -171,6 +187,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         if (!ParseFlag(given["active"], active)) return Refused("active must be 0 or 1");
         view.SetCheck(kCtlActive, active);
     }
+    bool ipv6 = account.IPv6 != 0;
+    if (given.count("ipv6") && !ParseFlag(given["ipv6"], ipv6)) return Refused("ipv6 must be 0 or 1");
     dialog.OnEntriesChanged();
     // The zone is no entry of the dialog's window yet: it is checked here, against the host name
     // the dialog took, and written only when the rest passed.
@@ -179,7 +197,9 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
     if (!dialog.OnOk()) {
         outcome.Kind = ESetupFailure::kRefused;
         outcome.Errors = view.MessageTexts();
-    } else if (!dialog.SelectedService().ZoneLabel.empty() || !zone.empty()) {
+        return outcome;
+    }
+    if (!dialog.SelectedService().ZoneLabel.empty() || !zone.empty()) {
         const std::string problem = ZoneProblem(dialog.SelectedService(), zone, account.HostName);
         if (!problem.empty()) {
             account = before;
@@ -187,10 +207,8 @@ CSetupOutcome FillAccount(const std::vector<std::string>& fields, const CService
         }
         account.Zone = dialog.SelectedService().ZoneLabel.empty() ? std::string() : zone;
     }
-    if (outcome.Ok() && dialog.SelectedService().OwnTemplate) {
-        outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
-    }
-    return outcome;
+    if (dialog.SelectedService().OwnTemplate) outcome.Output.push_back("update URL: " + view.GetText(kCtlUrlPreview));
+    return KeepIPv6(dialog.SelectedService(), ipv6, given.count("ipv6") != 0, account, outcome);
 }
 
 std::string Lowered(const std::string& text) {
@@ -210,7 +228,8 @@ std::string FieldWord(const std::string& label) {
 std::string ProviderFields(const CServiceDef& row) {
     std::string fields;
     if (row.OwnTemplate)
-        return "url=template markers=list user=username(optional) password=password(optional) host=full-name";
+        return "url=template markers=list user=username(optional) password=password(optional) host=full-name"
+               " ipv6=0|1(url-names-%IP6%)";
     if (row.TakesUserName()) fields += "user=" + FieldWord(row.UserLabel) + " ";
     fields += "password=" + FieldWord(row.PasswordLabel);
     const std::string onlySuffix = row.SuffixCount() == 1 ? row.SuffixAt(0, true) : std::string();
@@ -223,6 +242,7 @@ std::string ProviderFields(const CServiceDef& row) {
     }
     if (row.SuffixCount() > 1) fields += " suffix=0-" + std::to_string(row.SuffixCount() - 1);
     if (!row.ZoneLabel.empty()) fields += " zone=zone(optional)";
+    if (row.SupportsIPv6) fields += " ipv6=0|1";
     return fields;
 }
 
@@ -234,7 +254,7 @@ std::string AccountLine(size_t row, const CServiceTable& table, const CAccount& 
 
 // ---- options
 
-enum class EKind { kText, kCheck, kMethod, kCustomUrl, kPosition, kChoice };
+enum class EKind { kText, kCheck, kMethod, kCustomUrl, kPosition, kChoice, kIPv6Choice };
 
 struct COptionField {
     const char* Name;
@@ -254,6 +274,8 @@ const COptionField kOptionFields[] = {
     {"ProvidedIP", kPageDetection, kCtlProvidedIp, EKind::kText},
     {"CustomURL", kPageDetection, kCtlCustomUrl, EKind::kCustomUrl},
     {"CustomURLPosition", kPageDetection, kCtlSelectIp, EKind::kPosition},
+    {"DetectIPv6", kPageDetection, 0, EKind::kIPv6Choice},
+    {"IPv6URL", kPageDetection, kCtlIPv6Url, EKind::kText},
     {"UseProxy", kPageProxy, kCtlUseProxy, EKind::kCheck},
     {"ProxyServer", kPageProxy, kCtlProxyServer, EKind::kText},
     {"ProxyPort", kPageProxy, kCtlProxyPort, EKind::kText},
@@ -334,7 +356,7 @@ CSetupOutcome RunAccountCommand(const std::vector<std::string>& arguments, const
     }
     return Refused(
         "usage: ulmeta account list | add FIELD=VALUE... | edit ROW FIELD=VALUE... | delete ROW "
-        "(fields: service, user, password, host, suffix, active, url, markers, zone)");
+        "(fields: service, user, password, host, suffix, active, url, markers, zone, ipv6)");
 }
 
 std::vector<std::string> ProviderLines(const CServiceTable& table) {
@@ -387,6 +409,11 @@ CSetupOutcome RunOptionCommand(const std::vector<std::string>& assignments, CSet
             break;
         case EKind::kPosition:
             position = value;
+            break;
+        case EKind::kIPv6Choice:
+            if (value.size() != 1 || value[0] < '0' || value[0] > '2')
+                return Refused("DetectIPv6 must be 0 (off), 1 (this machine's address) or 2 (the page IPv6URL)");
+            sheet.Detection().OnIPv6Choice(value[0] - '0');
             break;
         case EKind::kChoice: {
             const int count = static_cast<int>(view.List(field->Control).Items.size());
@@ -451,6 +478,8 @@ std::vector<std::string> ListOptions(const CSettings& settings) {
         "ProvidedIP=" + IpToText(r.ProvidedIP),
         "CustomURL=" + ShownUrl(s.CustomURL),
         "CustomURLPosition=" + std::to_string(s.CustomURLPosition),
+        "DetectIPv6=" + std::to_string(s.DetectIPv6),
+        "IPv6URL=" + ShownUrl(s.IPv6URL),
         "UseProxy=" + std::to_string(r.UseProxy),
         "ProxyServer=" + r.ProxyServer,
         "ProxyPort=" + std::to_string(r.ProxyPort),

@@ -428,6 +428,27 @@ void CMainWindow::UpdateDisplay(EDisplayRefresh refresh, const CDisplaySnapshot&
     SetDlgItemTextA(Window, IDC_IPADDRESS, snapshot.IpText.c_str());
     SetDlgItemTextA(Window, IDC_DETECTION, snapshot.DetectionText.c_str());
     SetDlgItemTextA(Window, IDC_PROVIDED, snapshot.ProvidedIpText.c_str());
+    SetDlgItemTextA(Window, IDC_IPV6, snapshot.IPv6Text.c_str());
+    if (snapshot.ShowIPv6 != IPv6Shown) {
+        IPv6Shown = snapshot.ShowIPv6;
+        LayOutAddressRow();
+    }
+}
+
+void CMainWindow::LayOutAddressRow() {
+    ShowWindow(GetDlgItem(Window, IDC_IPV6LABEL), IPv6Shown ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(Window, IDC_IPV6), IPv6Shown ? SW_SHOW : SW_HIDE);
+    // Dialog units of the template: "Switch IP" beside the provided address, or, with the IPv6
+    // field there, at the end of the "Detection:" row, whose text then ends before it.
+    const bool moved = ProvidedShown && IPv6Shown;
+    RECT button = moved ? RECT{200, 160, 250, 174} : RECT{154, 144, 204, 158};
+    RECT detection = {58, 163, moved ? 196 : 250, 171};
+    MapDialogRect(Window, &button);
+    MapDialogRect(Window, &detection);
+    SetWindowPos(GetDlgItem(Window, IDC_SWITCHIP), nullptr, button.left, button.top, button.right - button.left,
+                 button.bottom - button.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(GetDlgItem(Window, IDC_DETECTION), nullptr, detection.left, detection.top,
+                 detection.right - detection.left, detection.bottom - detection.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMainWindow::SetStatusText(int row, const std::string& text) {
@@ -458,6 +479,8 @@ void CMainWindow::ChooseAddressControls(int detectionMethod) {
     ShowWindow(GetDlgItem(Window, IDC_SWITCHIP), provided ? SW_SHOW : SW_HIDE);
     EnableWindow(GetDlgItem(Window, IDC_SWITCHIP), FALSE);
     ShowWindow(GetDlgItem(Window, IDC_IPADDRESS), provided ? SW_HIDE : SW_SHOW);
+    ProvidedShown = provided;
+    LayOutAddressRow();
 }
 
 void CMainWindow::SetVersionLabel(const std::string& text) {

@@ -74,9 +74,14 @@ private:
     void DrawLogo(const DRAWITEMSTRUCT& item);
     void PaintMinimised();
     void SetStatusText(int row, const std::string& text);
+    // The row of the address fields: the IPv6 field beside the IP address while IPv6 detection is
+    // on; "Switch IP" then moves to the end of the "Detection:" row, which it shortens.
+    void LayOutAddressRow();
     int Scaled(int pixels) const;  // 96-dpi pixels at the window's dpi
     INT_PTR Answer(LONG_PTR result);
 
+    bool ProvidedShown = false;  // the provided-address field and "Switch IP" are shown
+    bool IPv6Shown = false;      // the "IPv6:" field is shown
     HINSTANCE Instance;
     std::function<void(const std::string&)> Log;
     HWND Window = nullptr;

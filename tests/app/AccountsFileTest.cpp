@@ -140,13 +140,16 @@ TEST_F(AccountsFileFixture, FirstStartWritesTheDefaultsAsFormatFour) {
     EXPECT_TRUE(LogLines.empty());
     EXPECT_FALSE(plat::PathExists(DatPath() + ".tmp"));
     // The store's values are read in their order, then "PID" (and, with no "PID", whether the
-    // mail security was chosen); the save writes "PID" first. The IPv6 values are only read: a save
-    // leaves them as they were.
+    // mail security was chosen); the save writes "PID" first. The last IPv6 address and its time
+    // are written only once there is one (the save looks whether one is stored).
     const std::vector<std::string> readOrder = {
         "SMTPServer", "Email",   "NotifyIP",     "NotifyError", "UseGuard",   "NotifyGuard",
         "GuardURL",   "CustomURL", "CustomURLPosition", "RASOnly", "UseHTTPS", "RunAtLogon", "SMTPPort",
-        "SMTPSecurity", "SMTPUser", "WebhookURL", "DetectIPv6", "IPv6URL", "PID", "SMTPSecurity", "SMTPPort"};
-    EXPECT_EQ(readOrder, Backend.Reads);
+        "SMTPSecurity", "SMTPUser", "WebhookURL", "DetectIPv6", "IPv6URL", "LastIPv6", "LastIPv6Change",
+        "PID", "SMTPSecurity", "SMTPPort"};
+    std::vector<std::string> reads = readOrder;
+    reads.push_back("LastIPv6");
+    EXPECT_EQ(reads, Backend.Reads);
     std::vector<std::string> writeOrder = {"PID"};
     writeOrder.insert(writeOrder.end(), readOrder.begin(), readOrder.end() - 5);
     EXPECT_EQ(writeOrder, Backend.Writes);

@@ -822,6 +822,38 @@ TEST_F(MainPresenterTest, OptionsAcceptedAreKeptAndSavedCancelledAreNot) {
     EXPECT_FALSE(State.DialogOpen);
 }
 
+// The IPv6 field beside the IP address: shown while IPv6 detection is on (by the options as soon
+// as they are accepted), with the last IPv6 address found; hidden and empty while it is off.
+TEST_F(MainPresenterTest, TheIPv6FieldFollowsIPv6Detection) {
+    Start();
+    {
+        std::lock_guard<std::mutex> lock(State.Mutex);
+        State.Settings.Store.LastIPv6 = "2001:db8:1::7";
+    }
+    Presenter.OnDisplay(EDisplayRefresh::kFields);
+    EXPECT_FALSE(View.IPv6Shown);
+    EXPECT_EQ("", View.IPv6Field) << "off: an address from before is not shown";
+    View.OptionsAnswer = true;
+    View.OnOptions = [](CSettings& s) { s.Store.DetectIPv6 = 1; };
+    Presenter.OnOptions();
+    EXPECT_TRUE(View.IPv6Shown);
+    EXPECT_EQ("2001:db8:1::7", View.IPv6Field);
+
+    Presenter.OnTimer(kCheckTimerId);
+    PlayPass([this] {
+        {
+            std::lock_guard<std::mutex> lock(State.Mutex);
+            State.Settings.Store.LastIPv6 = "2001:db8:2::7";
+        }
+        Presenter.OnDisplay(EDisplayRefresh::kFields);
+        EXPECT_EQ("2001:db8:2::7", View.IPv6Field);
+    });
+    View.OnOptions = [](CSettings& s) { s.Store.DetectIPv6 = 0; };
+    Presenter.OnOptions();
+    EXPECT_FALSE(View.IPv6Shown);
+    EXPECT_EQ("", View.IPv6Field);
+}
+
 TEST_F(MainPresenterTest, CopyIpAddressCopiesTheDottedLastIp) {
     Start();
     Presenter.OnCopyIpAddress();

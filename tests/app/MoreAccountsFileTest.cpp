@@ -46,6 +46,7 @@ void ExpectSameStored(const CAccount& want, const CAccount& got) {
     EXPECT_EQ(want.Zone, got.Zone);
     EXPECT_EQ(want.UrlTemplate, got.UrlTemplate);
     EXPECT_EQ(want.Markers, got.Markers);
+    EXPECT_EQ(want.IPv6, got.IPv6);
 }
 
 std::vector<std::string> Hosts(const std::vector<CAccount>& accounts) {
@@ -336,4 +337,71 @@ TEST_F(MoreAccountsFixture, BlocksOfRowsUnknownHereAreWrittenBackUnchanged) {
     const std::string text = ReadBytes(MorePath());
     EXPECT_NE(std::string::npos, text.find(unknown)) << text;
     EXPECT_EQ((std::vector<std::string>{"host-a", "host-d"}), Hosts(Reload()));
+}
+
+// The AAAA flag: a newer row's account keeps it in its own block; an account of Ulmeta.dat (whose
+// format has no room for it) in a block without credentials that an earlier version keeps as a
+// block of a row it does not know. Accounts without the flag are written as before, byte for byte.
+TEST_F(MoreAccountsFixture, TheIPv6FlagComesBackForBothFilesAccounts) {
+    CAccount dyn = Make(3, "dyn");
+    dyn.IPv6 = 1;
+    dyn.SuffixIndex = 2;
+    CAccount duck = Make(12, "duck");
+    duck.IPv6 = 1;
+    const std::vector<CAccount> list = {Make(1, "plain"), dyn, duck, Make(14, "desec")};
+    ASSERT_TRUE(File.SaveSettings(Settings, list));
+    const std::vector<CAccount> loaded = Reload();
+    ASSERT_EQ(list.size(), loaded.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameStored(list[i], loaded[i]);
+    }
+
+    const std::string text = ReadBytes(MorePath());
+    // Ulmeta.dat is as it always was; the flag of its account is a block with no secret or user.
+    EXPECT_TRUE(ReadBytes(DatPath()) == EncodeAccountsFile(Settings.Record, {list[0], list[1]}));
+    const std::string extras = "[account]\nafter=1\nservice=0\nrow=3\nhost=host-dyn\nsuffix=2\nipv6=1\n";
+    EXPECT_NE(std::string::npos, text.find(extras)) << text;
+    EXPECT_EQ(std::string::npos, text.find("user-dyn")) << text;
+    EXPECT_FALSE(IsBuiltInRow(0)) << "an earlier version must take the block for an unknown row's";
+    // Only the flagged accounts say so.
+    EXPECT_EQ(2u, [&] {
+        size_t count = 0;
+        for (size_t at = text.find("ipv6=1\n"); at != std::string::npos; at = text.find("ipv6=1\n", at + 1)) ++count;
+        return count;
+    }());
+    EXPECT_EQ(std::string::npos, EncodeMoreAccounts({Make(12, "x")}, {}).find("ipv6")) << "unchanged bytes without it";
+}
+
+TEST_F(MoreAccountsFixture, AClassicAccountsIPv6FlagNeedsTheSecondFileAndFollowsOnlyItsAccount) {
+    CAccount dyn = Make(3, "dyn");
+    dyn.IPv6 = 1;
+    // Ulmeta.dat's accounts alone, one of them flagged: the second file is made for the flag.
+    ASSERT_TRUE(File.SaveSettings(Settings, {Make(1, "first"), dyn}));
+    ASSERT_TRUE(plat::PathExists(MorePath()));
+    const std::string more = ReadBytes(MorePath());
+
+    // An earlier version removed the first account: the flagged one moved up a place, and the
+    // block (kept by that version) no longer finds it where it was. The flag goes to no one else.
+    const struct {
+        const char* Name;
+        std::vector<CAccount> Dat;
+        std::vector<int32_t> Want;
+    } cases[] = {
+        {"unchanged", {Make(1, "first"), dyn}, {0, 1}},
+        {"first removed", {dyn}, {0}},
+        {"another account at the place", {Make(1, "first"), Make(3, "other")}, {0, 0}},
+        {"same host, other row", {Make(1, "first"), [] { CAccount a = Make(11, "dyn"); return a; }()}, {0, 0}},
+        {"same host, other suffix", {Make(1, "first"), [&] { CAccount a = dyn; a.SuffixIndex = 1; return a; }()}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<CAccount> dat = c.Dat;
+        for (CAccount& a : dat) a.IPv6 = 0;  // Ulmeta.dat cannot hold it
+        ASSERT_TRUE(WriteBytes(DatPath(), EncodeAccountsFile(Settings.Record, dat)));
+        ASSERT_TRUE(WriteBytes(MorePath(), more));
+        std::vector<int32_t> flags;
+        for (const CAccount& a : Reload()) flags.push_back(a.IPv6);
+        EXPECT_EQ(c.Want, flags);
+    }
 }

@@ -54,32 +54,43 @@ TEST(SettingsStore, WritesAreDecimalTextCutTo254) {
     EXPECT_EQ(-42, store.ReadInt("PID", 0));
 }
 
-// The IPv6 values are read, and a save of the other values leaves them as they were stored.
-TEST(SettingsStore, IPv6ValuesAreReadAndLeftAloneByASave) {
+// The IPv6 values: the choice and the page as the options set them, and the last address with
+// its change time, which an installation that never found one does not get.
+TEST(SettingsStore, IPv6ValuesAreWrittenAndReadBack) {
     CMemorySettings backend;
     CSettingsStore store(backend);
     StoreValues values;
     store.ReadStoreValues(values);
     EXPECT_EQ(0, values.DetectIPv6);
     EXPECT_EQ("", values.IPv6URL);
+    EXPECT_EQ("", values.LastIPv6);
+    EXPECT_EQ(0, values.LastIPv6Change);
+    store.WriteStoreValues(values, 7);
+    EXPECT_EQ("0", backend.Values["DetectIPv6"]);
+    EXPECT_EQ(0u, backend.Values.count("LastIPv6"));
+    EXPECT_EQ(0u, backend.Values.count("LastIPv6Change"));
 
-    backend.Values["DetectIPv6"] = "2";
-    backend.Values["IPv6URL"] = "http://ip6.test/";
-    store.ReadStoreValues(values);
-    EXPECT_EQ(2, values.DetectIPv6);
-    EXPECT_EQ("http://ip6.test/", values.IPv6URL);
-
-    values.DetectIPv6 = 1;
-    values.IPv6URL = "http://other.test/";
+    values.DetectIPv6 = 2;
+    values.IPv6URL = "http://[::1]:8080/ip";
+    values.LastIPv6 = "2001:db8:1::7";
+    values.LastIPv6Change = 4102444800LL;  // beyond 32 bits
     store.WriteStoreValues(values, 7);
     EXPECT_EQ("2", backend.Values["DetectIPv6"]);
-    EXPECT_EQ("http://ip6.test/", backend.Values["IPv6URL"]);
-    EXPECT_EQ(backend.Writes.end(), std::find(backend.Writes.begin(), backend.Writes.end(), "DetectIPv6"));
-    EXPECT_EQ(backend.Writes.end(), std::find(backend.Writes.begin(), backend.Writes.end(), "IPv6URL"));
+    EXPECT_EQ("http://[::1]:8080/ip", backend.Values["IPv6URL"]);
+    EXPECT_EQ("2001:db8:1::7", backend.Values["LastIPv6"]);
+    EXPECT_EQ("4102444800", backend.Values["LastIPv6Change"]);
+    StoreValues back;
+    store.ReadStoreValues(back);
+    EXPECT_EQ(2, back.DetectIPv6);
+    EXPECT_EQ("http://[::1]:8080/ip", back.IPv6URL);
+    EXPECT_EQ("2001:db8:1::7", back.LastIPv6);
+    EXPECT_EQ(4102444800LL, back.LastIPv6Change);
 
-    backend.Values["DetectIPv6"] = "";
-    store.ReadStoreValues(values);
-    EXPECT_EQ(0, values.DetectIPv6);
+    // Once stored, an address that is gone again is written as gone.
+    values.LastIPv6.clear();
+    store.WriteStoreValues(values, 7);
+    store.ReadStoreValues(back);
+    EXPECT_EQ("", back.LastIPv6);
 }
 
 TEST(SettingsStore, StoreValuesRoundTripWithDefaults) {

@@ -63,9 +63,9 @@ echo "127.0.0.1 secure.test" >>"/etc/netns/$E2E_NS/hosts"
 
 # 1. The rows and their fields.
 run_ulmeta providers
-for line in '12	duckdns.org	password=token host=name(.duckdns.org)' '14	desec.io	password=token host=full-name' \
+for line in '12	duckdns.org	password=token host=name(.duckdns.org) ipv6=0|1' '14	desec.io	password=token host=full-name ipv6=0|1' \
   '19	namecheap.com	user=domain password=password host=name-in-domain(@-for-the-domain)' \
-  '13	cloudflare.com	password=token host=full-name zone=zone(optional)'; do
+  '13	cloudflare.com	password=token host=full-name zone=zone(optional) ipv6=0|1'; do
   grep -qxF "$line" "$E2E_TMP/out" || e2e_fail "providers lacks \"$line\": $(cat "$E2E_TMP/out")"
 done
 

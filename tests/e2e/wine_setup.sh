@@ -4,6 +4,7 @@
 # no data the "Options" sheet opens; a proxy port and an offline address that cannot be stored are
 # refused with their messages and the sheet stays; the custom-URL test reads a page with three
 # addresses (the sheet answering while it waits for the page) and the chosen position is stored;
+# the IPv6 choice refuses a page that is no web address and stores "this machine" with the page;
 # OK opens "New Account", where a blank password and a password with "<" are refused; the account
 # typed in is in Ulmeta.dat at once, while the program still runs; a double click edits it and the
 # pop-up's "Delete Account" removes it after its question. Needs $ULMETA_BUILD_WIN (Windows build
@@ -55,6 +56,7 @@ expect_box() {
 }
 OPTIONS=Options IDOK=1 EXIT=1010
 GEN_INTERVAL=2101 DET_CUSTOM=2205 DET_URL=2207 DET_SELECTIP=2208 DET_TEST=2209
+DET_V6OFF=2210 DET_V6LOCAL=2211 DET_V6PAGE=2212 DET_V6URL=2213
 PRX_USE=2301 PRX_PORT=2303 OFF_IP=2401
 ACC_SERVICE=2001 ACC_USER=2002 ACC_PASSWORD=2003 ACC_HOST=2004 ACC_SUFFIX=2005
 
@@ -140,6 +142,18 @@ drv dlg-items $OPTIONS $DET_SELECTIP | tr -d '\r' >"$OUT/found.txt" || die "list
 drv dlg-select $OPTIONS $DET_SELECTIP 1 || die "select: $(why)"
 [ "$(drv dlg-enabled $OPTIONS $DET_TEST | tr -d '\r')" = 0 ] || die "Test still enabled after a successful test"
 shot page-2-tested
+# The IPv6 group: off on a first start, its page edit usable only with "From this page:"; a
+# page that is no web address is refused.
+[ "$(drv dlg-enabled $OPTIONS $DET_V6URL | tr -d '\r')" = 0 ] || die "the IPv6 page edit is enabled while IPv6 is off"
+drv dlg-click $OPTIONS $DET_V6PAGE || die "IPv6 from a page: $(why)"
+[ "$(drv dlg-enabled $OPTIONS $DET_V6URL | tr -d '\r')" = 1 ] || die "the IPv6 page edit stays disabled"
+drv dlg-set $OPTIONS $DET_V6URL "ip6.example/" || die "set the IPv6 page: $(why)"
+drv dlg-click $OPTIONS $IDOK || die "OK: $(why)"
+expect_box "Orvex's Ulmeta" "Please enter the address of a page that shows your IPv6 address, beginning with http:// or https://."
+drv dlg-set $OPTIONS $DET_V6URL "http://[2001:db8::5]/ip" || die "set the IPv6 page: $(why)"
+shot page-2-ipv6
+drv dlg-click $OPTIONS $DET_V6LOCAL || die "IPv6 of this machine: $(why)"
+[ "$(drv dlg-enabled $OPTIONS $DET_V6URL | tr -d '\r')" = 0 ] || die "the IPv6 page edit stays enabled"
 
 # 5. OK: the sheet closes and "New Account" follows (no accounts yet).
 drv dlg-click $OPTIONS $IDOK || die "OK: $(why)"
@@ -217,6 +231,8 @@ echo "options: refusals kept the sheet open"
 REG=$(tr -d '\r' <"$OUT/registry.txt")
 grep -qE 'CustomURL +REG_SZ +http://127\.0\.0\.1:8088/myip\.html$' <<<"$REG" || e2e_fail "CustomURL: $REG"
 grep -qE 'CustomURLPosition +REG_SZ +1$' <<<"$REG" || e2e_fail "CustomURLPosition: $REG"
+grep -qE 'DetectIPv6 +REG_SZ +1$' <<<"$REG" || e2e_fail "DetectIPv6: $REG"
+grep -qF 'http://[2001:db8::5]/ip' <<<"$REG" || e2e_fail "IPv6URL: $REG"
 "$E2E_PY" - "$OUT/saved.dat" <<'PY' || e2e_fail "the settings block is not what the sheet was given"
 import struct, sys
 data = open(sys.argv[1], "rb").read()

@@ -374,3 +374,46 @@ TEST_F(CloudflareUpdate, EveryCutOfAValidReplyFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// An account that keeps its AAAA record: a new prefix runs the exchange for the AAAA record alone;
+// a new IPv4 address with it due as well runs both, each record changed and the other left alone.
+TEST_F(CloudflareUpdate, AnIPv6EnabledAccountKeepsItsAaaaRecordThroughThePass) {
+    SetApi(ExampleApi());
+    CPassParts parts;
+    parts.Clock.Set(KnownLocalTime());
+    parts.State.ServiceTable = BuildServiceTable();
+    CAccount account = CloudflareAccount("home.example.com", "example.com");
+    account.IPv6 = 1;
+    parts.State.Accounts.push_back(account);
+    parts.State.Settings.Record.LastIP = 0xCB007107;
+    parts.Sockets.Route("api.cloudflare.com", Server->Port("good"));
+    parts.Context.TimeoutCapMs = kPatientTimeoutMs;
+    CPassTotals totals;
+    CIPv6Pass ipv6;
+    ipv6.Address = "2001:db8:2::7";
+    ipv6.Due = true;
+
+    auto outcome = UpdateAccount(parts.Context, 0, totals, ipv6, false);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(EAccountOutcome::kUpdated, outcome->Kind);
+    const std::vector<std::string> lines = RequestLines(3);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(std::string("GET /client/v4/zones/") + kZoneId + "/dns_records?type=AAAA&name=home%2Eexample%2Ecom HTTP/1.0",
+              lines[1]);
+    EXPECT_EQ("2001:db8:2::7", Content(kAaaaRecordId));
+    EXPECT_EQ("198.51.100.4", Content(kARecordId));
+
+    outcome = UpdateAccount(parts.Context, 0, totals, ipv6, true);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(EAccountOutcome::kUpdated, outcome->Kind);
+    EXPECT_EQ(0xCB007107u, outcome->Address.IPv4);
+    EXPECT_EQ("2001:db8:2::7", outcome->Address.IPv6);
+    // The A record's exchange (lookup and PATCH), then the AAAA one's (lookup only: it holds it).
+    EXPECT_EQ(5u, RequestLines(5).size());
+    EXPECT_EQ("203.0.113.7", Content(kARecordId));
+    EXPECT_EQ("2001:db8:2::7", Content(kAaaaRecordId));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LocalIPv6.h"
 #include "platform/IpAddress.h"
 #include "platform/win32/AdapterAddresses.h"
 
@@ -141,6 +142,67 @@ TEST(AdapterAddresses, FlagsComeFromOriginsAndDadState) {
         EXPECT_EQ(e.Tentative, got[i].Tentative) << e.Address;
         EXPECT_EQ(e.Index, got[i].InterfaceIndex) << e.Address;
         EXPECT_EQ(e.Interface, got[i].Interface) << e.Address;
+    }
+}
+
+// The address to publish, chosen from what the reader made of a made-up adapter list: the stable
+// global address wins over a newer temporary one, a deprecated one (by its state or by its
+// lifetime alone), a tentative or duplicate one, a unique-local and a link-local one; among several
+// stable prefixes the lowest interface index, then the lowest address.
+TEST(AdapterAddresses, TheChoiceOverAFakeAdapterList) {
+    struct CAdapter {
+        const wchar_t* Name;
+        ULONG Index;
+        std::vector<CUnicastCase> Unicasts;
+    };
+    const CUnicastCase temporary = {"2001:db8:1::4c17:972d:d2db:2108", IpPrefixOriginRouterAdvertisement,
+                                    IpSuffixOriginRandom, IpDadStatePreferred, 3600, 64};
+    const CUnicastCase stable = {"2001:db8:1::21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
+                                 IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, 86400, 64};
+    const CUnicastCase deprecated = {"2001:db8::dead", IpPrefixOriginManual, IpSuffixOriginManual,
+                                     IpDadStateDeprecated, 0, 64};
+    const CUnicastCase expired = {"2001:db8::1", IpPrefixOriginDhcp, IpSuffixOriginDhcp, IpDadStatePreferred, 0, 128};
+    const CUnicastCase tentative = {"2001:db8::2", IpPrefixOriginManual, IpSuffixOriginManual, IpDadStateTentative,
+                                    kForever, 64};
+    const CUnicastCase duplicate = {"2001:db8::3", IpPrefixOriginManual, IpSuffixOriginManual, IpDadStateDuplicate,
+                                    kForever, 64};
+    const CUnicastCase ula = {"fd00::5", IpPrefixOriginManual, IpSuffixOriginManual, IpDadStatePreferred, kForever, 64};
+    const CUnicastCase linkLocal = {"fe80::21a:2bff:fe3c:4d5e", IpPrefixOriginWellKnown,
+                                    IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, kForever, 64};
+    const CUnicastCase ipv4 = {nullptr, IpPrefixOriginDhcp, IpSuffixOriginDhcp, IpDadStatePreferred, kForever, 24};
+    const CUnicastCase otherPrefix = {"2001:db8:9::21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
+                                      IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, 86400, 64};
+    const CUnicastCase lowerPrefix = {"2001:db8:0:1:21a:2bff:fe3c:4d5e", IpPrefixOriginRouterAdvertisement,
+                                      IpSuffixOriginLinkLayerAddress, IpDadStatePreferred, 86400, 64};
+    const struct {
+        const char* Name;
+        std::vector<CAdapter> Adapters;
+        const char* Chosen;  // nullptr: none
+    } cases[] = {
+        {"stable and temporary", {{L"Ethernet", 4, {temporary, stable}}}, "2001:db8:1:0:21a:2bff:fe3c:4d5e"},
+        {"temporary alone", {{L"Ethernet", 4, {temporary, ipv4}}}, nullptr},
+        {"deprecated, expired, tentative, duplicate",
+         {{L"Ethernet", 4, {deprecated, expired, tentative, duplicate, stable}}},
+         "2001:db8:1:0:21a:2bff:fe3c:4d5e"},
+        {"only unusable ones", {{L"Ethernet", 4, {deprecated, expired, tentative, duplicate, temporary}}}, nullptr},
+        {"unique-local and link-local", {{L"Ethernet", 4, {ula, linkLocal, ipv4}}}, nullptr},
+        {"several prefixes on one adapter: the lowest address",
+         {{L"Ethernet", 4, {otherPrefix, temporary, lowerPrefix, stable}}},
+         "2001:db8:0:1:21a:2bff:fe3c:4d5e"},
+        {"several adapters: the lowest index",
+         {{L"Wi-Fi", 9, {lowerPrefix}}, {L"Ethernet", 4, {otherPrefix}}, {L"Empty", 2, {}}},
+         "2001:db8:9:0:21a:2bff:fe3c:4d5e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CFakeAdapters fake;
+        for (const CAdapter& adapter : c.Adapters) fake.Add(adapter.Name, adapter.Index, adapter.Unicasts);
+        std::vector<plat::CInterfaceAddress> got;
+        plat::ReadAdapterAddresses(fake.First(), got);
+        plat::IPv6Bytes chosen{};
+        const bool found = ChooseLocalIPv6(got, chosen);
+        ASSERT_EQ(c.Chosen != nullptr, found);
+        if (found) EXPECT_EQ(c.Chosen, plat::IPv6Text(chosen));
     }
 }
 

@@ -68,6 +68,8 @@ public:
         IpField = snapshot.IpText;
         DetectionField = snapshot.DetectionText;
         ProvidedField = snapshot.ProvidedIpText;
+        IPv6Shown = snapshot.ShowIPv6;
+        IPv6Field = snapshot.IPv6Text;
         Record.Add("view.UpdateDisplay " + std::to_string(mode));
     }
     void SetRowText(int row, const std::string& text) override {
@@ -170,6 +172,8 @@ public:
     bool ControlsEnabled = true;
     std::vector<CDisplayRow> Rows;
     std::string TimeField, IpField, DetectionField, ProvidedField, VersionLabel;
+    bool IPv6Shown = false;   // the "IPv6:" field beside the IP address
+    std::string IPv6Field;
     int AddressMethod = 0;
     bool Visible = false;
     std::vector<CMessage> Messages;

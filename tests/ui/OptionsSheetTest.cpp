@@ -104,7 +104,8 @@ bool SameSettings(const CSettings& a, const CSettings& b) {
            a.Store.UseGuard == b.Store.UseGuard && a.Store.NotifyGuard == b.Store.NotifyGuard &&
            a.Store.GuardURL == b.Store.GuardURL && a.Store.CustomURL == b.Store.CustomURL &&
            a.Store.CustomURLPosition == b.Store.CustomURLPosition && a.Store.RASOnly == b.Store.RASOnly &&
-           a.Store.UseHTTPS == b.Store.UseHTTPS && a.Store.RunAtLogon == b.Store.RunAtLogon;
+           a.Store.UseHTTPS == b.Store.UseHTTPS && a.Store.RunAtLogon == b.Store.RunAtLogon &&
+           a.Store.DetectIPv6 == b.Store.DetectIPv6 && a.Store.IPv6URL == b.Store.IPv6URL;
 }
 
 }  // namespace
@@ -297,6 +298,67 @@ TEST(OptionsSheet, DetectionPageInitialiseByMethod) {
         // OK keeps the method number as stored, even one this page has no button for.
         ASSERT_TRUE(sheet.Ok(kPageDetection));
         EXPECT_EQ(c.Method, sheet.Result().Record.DetectionMethod);
+    }
+}
+
+// The IPv6 choice: the stored value shown (one this version does not know shows "Off" and is
+// kept unless the user chooses), the page's URL edit usable only for "From this page:", a page
+// that is no http(s) URL refused, and what OK stores.
+TEST(OptionsSheet, DetectionPageIPv6Choice) {
+    const struct {
+        const char* Name;
+        int32_t Stored;
+        const char* StoredUrl;
+        int Choose;        // -1: the user leaves the choice as shown
+        const char* Type;  // nullptr: the URL edit is left as shown
+        bool Leaves;
+        int32_t WantChoice;
+        const char* WantUrl;
+    } cases[] = {
+        {"off stays off", 0, "", -1, nullptr, true, 0, ""},
+        {"this machine", 0, "", 1, nullptr, true, 1, ""},
+        {"a page, trimmed", 0, "", 2, "  http://[2001:db8::1]:8080/ip  ", true, 2, "http://[2001:db8::1]:8080/ip"},
+        {"https page", 1, "", 2, "HTTPS://ip6.example/", true, 2, "HTTPS://ip6.example/"},
+        {"a page without URL", 0, "", 2, nullptr, false, 0, ""},
+        {"not a web URL", 0, "", 2, "ftp://ip6.example/", false, 0, ""},
+        {"no host", 0, "", 2, "http:///ip", false, 0, ""},
+        {"a blank inside", 0, "", 2, "http://ip6.example/a b", false, 0, ""},
+        {"stored page kept", 2, "http://ip6.example/", -1, nullptr, true, 2, "http://ip6.example/"},
+        {"off keeps the typed page for later", 2, "http://ip6.example/", 0, nullptr, true, 0, "http://ip6.example/"},
+        {"a bad URL does not matter when off", 2, "x", 0, nullptr, true, 0, "x"},
+        {"unknown value kept", 7, "", -1, nullptr, true, 7, ""},
+        {"unknown value replaced by a choice", 7, "", 1, nullptr, true, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CSettings live = LiveSettings();
+        live.Store.DetectIPv6 = c.Stored;
+        live.Store.IPv6URL = c.StoredUrl;
+        CSheetRig rig(live);
+        rig.Show(kPageDetection);
+        CMemoryDialogView& view = rig.Views[kPageDetection];
+        const int shown = c.Stored >= 0 && c.Stored <= 2 ? c.Stored : 0;
+        EXPECT_TRUE(view.GetCheck(kCtlIPv6Off + shown));
+        EXPECT_EQ(1, view.GetCheck(kCtlIPv6Off) + view.GetCheck(kCtlIPv6Local) + view.GetCheck(kCtlIPv6Page));
+        EXPECT_EQ(shown == 2, view.IsEnabled(kCtlIPv6Url));
+        EXPECT_EQ(c.StoredUrl, view.GetText(kCtlIPv6Url));
+        if (c.Choose >= 0) {
+            rig.Sheet.Detection().OnIPv6Choice(c.Choose);
+            EXPECT_EQ(c.Choose == 2, view.IsEnabled(kCtlIPv6Url));
+            EXPECT_TRUE(view.GetCheck(kCtlIPv6Off + c.Choose));
+        }
+        if (c.Type) view.Type(kCtlIPv6Url, c.Type);
+        EXPECT_EQ(c.Leaves, rig.Sheet.Detection().KillActive());
+        if (!c.Leaves) {
+            EXPECT_EQ(std::vector<std::string>{kIPv6UrlText}, view.MessageTexts());
+            continue;
+        }
+        EXPECT_TRUE(view.MessageTexts().empty());
+        ASSERT_TRUE(rig.Sheet.Ok(kPageDetection));
+        EXPECT_EQ(c.WantChoice, rig.Sheet.Result().Store.DetectIPv6);
+        EXPECT_EQ(c.WantUrl, rig.Sheet.Result().Store.IPv6URL);
+        // The IPv4 detection is not moved by any of it.
+        EXPECT_EQ(live.Record.DetectionMethod, rig.Sheet.Result().Record.DetectionMethod);
     }
 }
 

@@ -147,6 +147,11 @@ TEST(SetupCommands, OptionCommands) {
         {"CustomURL=http://127.0.0.1:9/", false, "Unable to connect."},
         {"SMTPServer=mail.example Email=me@example.org NotifyError=1", true, ""},
         {"ProxyServer=" + std::string(256, 'p'), false, "ProxyServer is too long: at most 255 characters"},
+        {"DetectIPv6=1", true, ""},
+        {"DetectIPv6=3", false, "DetectIPv6 must be 0 (off), 1 (this machine's address) or 2"},
+        {"DetectIPv6=2", false, kIPv6UrlText},
+        {"DetectIPv6=2 IPv6URL=ip6.example", false, kIPv6UrlText},
+        {"IPv6URL=http://[::1]:8080/ DetectIPv6=2", true, ""},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -164,6 +169,74 @@ TEST(SetupCommands, OptionCommands) {
         EXPECT_EQ(before.Record.OfflineIP, settings.Record.OfflineIP);
         EXPECT_EQ(before.Record.DetectionMethod, settings.Record.DetectionMethod);
         EXPECT_EQ(before.Store.CustomURL, settings.Store.CustomURL);
+        EXPECT_EQ(before.Store.DetectIPv6, settings.Store.DetectIPv6);
+        EXPECT_EQ(before.Store.IPv6URL, settings.Store.IPv6URL);
+    }
+}
+
+// "option DetectIPv6=... IPv6URL=...": what is stored and listed; the IPv4 detection stays.
+TEST(SetupCommands, IPv6DetectionOptions) {
+    CSettings settings;
+    COfflineServices services;
+    ASSERT_TRUE(RunOptionCommand(Words("DetectIPv6=2 IPv6URL=http://[2001:db8::1]/ip"), settings, services).Ok());
+    EXPECT_EQ(2, settings.Store.DetectIPv6);
+    EXPECT_EQ("http://[2001:db8::1]/ip", settings.Store.IPv6URL);
+    EXPECT_EQ(2, settings.Record.DetectionMethod);
+    ASSERT_TRUE(RunOptionCommand(Words("DetectIPv6=1"), settings, services).Ok());
+    EXPECT_EQ(1, settings.Store.DetectIPv6);
+    EXPECT_EQ("http://[2001:db8::1]/ip", settings.Store.IPv6URL) << "kept for a later choice";
+    settings.Store.IPv6URL = "http://me:secret@ip6.example/";
+    const std::vector<std::string> listed = ListOptions(settings);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "DetectIPv6=1"));
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "IPv6URL=http://me:***@ip6.example/"));
+}
+
+// "account add|edit ... ipv6=1": taken by the rows that keep an AAAA record, refused by the
+// others in words that say why; a Custom template must name %IP6%; an edit that moves the
+// account to a row without AAAA records turns the flag off and says so.
+TEST(SetupCommands, AccountIPv6Flag) {
+    const struct {
+        const char* Line;
+        bool Accepted;
+        int32_t Want;           // the flag of the last account afterwards (a refused add: the flagged one's)
+        const char* Message;    // the error, or a line of the output ("" none expected)
+    } cases[] = {
+        {"add service=duckdns.org password=tok host=home ipv6=1", true, 1, ""},
+        {"add service=duckdns.org password=tok host=home", true, 0, ""},
+        {"add service=DynDNS.org user=a password=b host=h ipv6=1", true, 1, ""},
+        {"add service=dns.he.net password=key host=h.example.net ipv6=1", true, 1, ""},
+        {"add service=namecheap.com user=example.com password=pw host=www ipv6=1", false, 1,
+         "ipv6=1 cannot be set: namecheap.com keeps no AAAA record (see: ulmeta providers)"},
+        {"add service=Kestrel.net user=a password=b ipv6=1", false, 1,
+         "ipv6=1 cannot be set: Kestrel.net keeps no AAAA record"},
+        {"add service=duckdns.org password=tok host=home ipv6=yes", false, 1, "ipv6 must be 0 or 1"},
+        {"add service=Custom url=https://r.test/u?h=%HOST%&a=%IP%&b=%IP6% markers=good host=h ipv6=1", true, 1, ""},
+        {"add service=Custom url=https://r.test/u?h=%HOST%&a=%IP% markers=good host=h ipv6=1", false, 1,
+         "ipv6=1 cannot be set: the update URL names no %IP6% for the IPv6 address"},
+        {"edit 1 ipv6=0", true, 0, ""},
+        {"edit 1 host=renamed", true, 1, ""},
+        {"edit 1 service=namecheap.com user=example.com password=pw host=www", true, 0,
+         "note: namecheap.com keeps no AAAA record; ipv6 is now 0"},
+        {"edit 1 service=namecheap.com user=example.com password=pw host=www ipv6=1", false, 1,
+         "ipv6=1 cannot be set: namecheap.com keeps no AAAA record"},
+    };
+    const CServiceTable table = BuildServiceTable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        CAccount flagged = Stored("flagged", 12);
+        flagged.IPv6 = 1;
+        std::vector<CAccount> accounts = {flagged};
+        const CSetupOutcome outcome = RunAccountCommand(Words(c.Line), table, accounts);
+        EXPECT_EQ(c.Accepted, outcome.Ok());
+        const bool edit = std::string(c.Line).rfind("edit", 0) == 0;
+        ASSERT_EQ(c.Accepted && !edit ? 2u : 1u, accounts.size());
+        EXPECT_EQ(c.Want, accounts.back().IPv6);
+        if (!c.Accepted) {
+            ASSERT_FALSE(outcome.Errors.empty());
+            EXPECT_EQ(0u, outcome.Errors[0].rfind(c.Message, 0)) << outcome.Errors[0];
+        } else if (*c.Message) {
+            EXPECT_NE(outcome.Output.end(), std::find(outcome.Output.begin(), outcome.Output.end(), c.Message));
+        }
     }
 }
 
@@ -185,7 +258,7 @@ TEST(SetupCommands, AcceptedOptionsReachTheSettingsAndOthersStay) {
     const std::vector<std::string> listed = ListOptions(settings);
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "ProxyPort=3128"));
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "OfflineIP=192.0.2.9"));
-    EXPECT_EQ(27u, listed.size());
+    EXPECT_EQ(29u, listed.size());
 }
 
 TEST(SetupCommands, TheListingShowsNoPasswordOfAStoredAddress) {
@@ -310,16 +383,16 @@ TEST(SetupCommands, ProvidersListsEveryRowWithTheFieldsItTakes) {
     for (size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(0u, lines[i].rfind(std::to_string(table[i].Id) + "\t" + table[i].Name + "\t", 0)) << lines[i];
     const std::vector<std::pair<int, const char*>> want = {
-        {3, "3\tDynDNS.org\tuser=username password=password host=name suffix=0-9"},
+        {3, "3\tDynDNS.org\tuser=username password=password host=name suffix=0-9 ipv6=0|1"},
         {1, "1\tKestrel.net\tuser=username password=password"},
         {5, "5\tDtDNS.com\tuser=username password=password suffix=0-1"},
         {7, "7\tTZO.com\tuser=username password=password host=full-name"},
-        {12, "12\tduckdns.org\tpassword=token host=name(.duckdns.org)"},
-        {14, "14\tdesec.io\tpassword=token host=full-name"},
-        {16, "16\tdynu.com\tuser=username password=password host=full-name"},
-        {17, "17\tdns.he.net\tpassword=key host=full-name"},
+        {12, "12\tduckdns.org\tpassword=token host=name(.duckdns.org) ipv6=0|1"},
+        {14, "14\tdesec.io\tpassword=token host=full-name ipv6=0|1"},
+        {16, "16\tdynu.com\tuser=username password=password host=full-name ipv6=0|1"},
+        {17, "17\tdns.he.net\tpassword=key host=full-name ipv6=0|1"},
         {19, "19\tnamecheap.com\tuser=domain password=password host=name-in-domain(@-for-the-domain)"},
-        {13, "13\tcloudflare.com\tpassword=token host=full-name zone=zone(optional)"},
+        {13, "13\tcloudflare.com\tpassword=token host=full-name zone=zone(optional) ipv6=0|1"},
     };
     for (const auto& w : want) {
         const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {

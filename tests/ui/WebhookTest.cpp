@@ -50,6 +50,26 @@ TEST(WebhookJson, BodyNamesTheEventAndBothAddresses) {
     EXPECT_NE(std::string::npos, unknown.find("\"time\":\"1970-01-01T00:00:00Z\"")) << unknown;
 }
 
+// With an IPv6 address to name, "ip6" and "old_ip6" come after the IPv4 fields; without, the
+// body above is unchanged (no IPv6 field at all).
+TEST(WebhookJson, TheIPv6FieldsOnlyWhereThereIsAnIPv6Address) {
+    CNoticeFacts facts;
+    facts.Event = "ip6_change";
+    facts.Ip = "203.0.113.7";
+    facts.Ip6 = "2001:db8:2::7";
+    facts.OldIp6 = "2001:db8:1::7";
+    facts.Status = "IPv6 address changed";
+    EXPECT_EQ("{\"event\":\"ip6_change\",\"host\":\"\",\"ip\":\"203.0.113.7\",\"old_ip\":null,"
+              "\"ip6\":\"2001:db8:2::7\",\"old_ip6\":\"2001:db8:1::7\",\"status\":\"IPv6 address changed\","
+              "\"time\":\"2026-12-06T07:10:05Z\",\"text\":\"IPv6 Changed: 2001:db8:2::7\"}",
+              WebhookBody(facts, "IPv6 Changed: 2001:db8:2::7", 1796541005));
+    facts.OldIp6.clear();
+    EXPECT_NE(std::string::npos, WebhookBody(facts, "s", 0).find("\"ip6\":\"2001:db8:2::7\",\"old_ip6\":null,"));
+    facts.Ip6.clear();
+    EXPECT_EQ(std::string::npos, WebhookBody(facts, "s", 0).find("\"ip6\""));
+    EXPECT_EQ(std::string::npos, WebhookBody(facts, "s", 0).find("old_ip6"));
+}
+
 TEST(WebhookJson, TheLogNamesOnlySchemeAndHost) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://hooks.example/services/T000/B000/XXXXsecret", "https://hooks.example"},

@@ -65,7 +65,11 @@ const CPageInfo& PageInfo(int index) {
           {kCtlProvidedIp, IDC_DET_PROVIDEDIP},
           {kCtlCustomUrl, IDC_DET_URL},
           {kCtlSelectIp, IDC_DET_SELECTIP},
-          {kCtlTest, IDC_DET_TEST}}},
+          {kCtlTest, IDC_DET_TEST},
+          {kCtlIPv6Off, IDC_DET_V6OFF},
+          {kCtlIPv6Local, IDC_DET_V6LOCAL},
+          {kCtlIPv6Page, IDC_DET_V6PAGE},
+          {kCtlIPv6Url, IDC_DET_V6URL}}},
         {IDD_PAGE_PROXY, {{kCtlUseProxy, IDC_PRX_USE}, {kCtlProxyServer, IDC_PRX_SERVER}, {kCtlProxyPort, IDC_PRX_PORT}}},
         {IDD_PAGE_OFFLINE, {{kCtlOfflineIp, IDC_OFF_IP}, {kCtlGoOfflineOnExit, IDC_OFF_ONEXIT}}},
         {IDD_PAGE_EMAIL,
@@ -143,6 +147,11 @@ void OnCommand(CPageRun& run, int id, int code) {
         break;
     case IDC_DET_TEST:
         if (code == BN_CLICKED) sheet.Detection().OnTest();
+        break;
+    case IDC_DET_V6OFF:
+    case IDC_DET_V6LOCAL:
+    case IDC_DET_V6PAGE:
+        if (code == BN_CLICKED) sheet.Detection().OnIPv6Choice(id - IDC_DET_V6OFF);
         break;
     case IDC_PRX_USE:
         if (code == BN_CLICKED) sheet.Proxy().OnUseProxy();
