@@ -24,15 +24,6 @@ cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 set -u
 cd "$APP"
 . "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
-# A message box with that caption shows text; its OK closes it.
-expect_box() {
-  local caption=$1 text=$2
-  drv dlg-text "$caption" 20000 >"$OUT/box.txt" || die "no '$caption' box for '$text': $(why)"
-  tr -d '\r' <"$OUT/box.txt" | grep -qxF "$text" || die "'$caption' box reads '$(cat "$OUT/box.txt")', not '$text'"
-  shot account-refused-host
-  drv dlg-click "$caption" 1 || die "cannot close the '$caption' box: $(why)"
-  drv dlg-gone "$caption" 10000 || die "the '$caption' box stays: $(why)"
-}
 IDOK=1 EXIT=1010 ADD_ACCOUNT=1302
 ACC_SERVICE=2001 ACC_USER=2002 ACC_PASSWORD=2003 ACC_HOST=2004
 
@@ -56,7 +47,7 @@ drv dlg-set "New Account" $ACC_USER "dave@example.com" || die "user: $(why)"
 drv dlg-set "New Account" $ACC_PASSWORD "pw" || die "password: $(why)"
 drv dlg-set "New Account" $ACC_HOST "evil.example/x" || die "host: $(why)"
 drv dlg-click "New Account" $IDOK || die "OK: $(why)"
-expect_box "Orvex's Ulmeta" 'A host name cannot contain blanks, control characters or the characters "@", "/", "?", "#" and "%".'
+expect_box "Orvex's Ulmeta" 'A host name cannot contain blanks, control characters or the characters "@", "/", "?", "#" and "%".' account-refused-host
 [ "$(drv dlg-focus "New Account" | tr -d '\r')" = $ACC_HOST ] || die "the focus is not on the host name"
 drv dlg-set "New Account" $ACC_HOST "dave" || die "host: $(why)"
 shot account-corrected

@@ -38,14 +38,6 @@ cat >"$E2E_TMP/inside.sh" <<'INSIDE'
 set -u
 cd "$APP"
 . "$E2E_SRC/tests/e2e/lib/wine_inside.bash"
-# A message box with that caption shows text; its OK closes it.
-expect_box() {
-  local caption=$1 text=$2
-  drv dlg-text "$caption" 20000 >"$OUT/box.txt" || die "no '$caption' box for '$text': $(why)"
-  tr -d '\r' <"$OUT/box.txt" | grep -qxF "$text" || die "'$caption' box reads '$(cat "$OUT/box.txt")', not '$text'"
-  drv dlg-click "$caption" 1 || die "cannot close the '$caption' box: $(why)"
-  drv dlg-gone "$caption" 10000 || die "the '$caption' box stays: $(why)"
-}
 get() { drv dlg-get "$DLG" "$1" | tr -d '\r'; }
 visible() { drv dlg-visible "$DLG" "$1" | tr -d '\r'; }
 top() { drv dlg-rect "$DLG" "$1" | tr -d '\r' | cut -d' ' -f2; }

@@ -1,7 +1,7 @@
 # tests/e2e/lib/wine_inside.bash — sourced by the scripts that run inside a Wine session
 # (tools/with-wine.sh) and drive Ulmeta.exe with ulmeta_ui_driver.exe. Needs OUT (the folder for
 # results), DRIVER (the driver's path) and SHOTS (the folder for screenshots).
-# Provides: die, drv, why, shot, wait_for.
+# Provides: die, drv, why, shot, wait_for, expect_box, reset_settings.
 
 # Ends the session's script with the reason in $OUT/fail.
 die() { echo "$*" >"$OUT/fail"; exit 1; }
@@ -15,6 +15,17 @@ wait_for() {
   local seconds=$1; shift
   local deadline=$(( $(date +%s) + seconds ))
   until eval "$@"; do [ "$(date +%s)" -ge "$deadline" ] && return 1; sleep 0.1; done
+}
+
+# expect_box CAPTION TEXT [SHOT]: a message box with that caption shows exactly TEXT (one of its
+# lines); it is photographed as SHOT when given, then its OK closes it.
+expect_box() {
+  local caption=$1 text=$2 picture=${3:-}
+  drv dlg-text "$caption" 20000 >"$OUT/box.txt" || die "no '$caption' box for '$text': $(why)"
+  tr -d '\r' <"$OUT/box.txt" | grep -qxF "$text" || die "'$caption' box reads '$(cat "$OUT/box.txt")', not '$text'"
+  [ -z "$picture" ] || shot "$picture"
+  drv dlg-click "$caption" 1 || die "cannot close the '$caption' box: $(why)"
+  drv dlg-gone "$caption" 10000 || die "the '$caption' box stays: $(why)"
 }
 
 # The program's settings in the registry.
