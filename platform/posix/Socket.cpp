@@ -24,6 +24,22 @@ timeval ToTimeval(uint32_t ms) {
     return tv;
 }
 
+// The stream addresses of name in family (AF_INET or AF_INET6), for freeaddrinfo; nullptr when
+// there are none, with errno a number a caller can show: the resolver's own code (negated by
+// getaddrinfo's convention), or errno itself for EAI_SYSTEM.
+addrinfo* LookUp(const std::string& name, int family) {
+    if (name.empty()) return nullptr;
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc == 0 && found != nullptr) return found;
+    if (found != nullptr) ::freeaddrinfo(found);
+    errno = rc == EAI_SYSTEM ? errno : (rc < 0 ? -rc : rc);
+    return nullptr;
+}
+
 class CPosixSockets : public ISocketApi {
 public:
     bool Startup() override { return true; }
@@ -60,18 +76,8 @@ public:
     }
 
     bool ResolveHost(const std::string& name, uint32_t& address) override {
-        if (name.empty()) return false;
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || found == nullptr) {
-            // Keep an error number a caller can show: the resolver's own code, negated by
-            // getaddrinfo's convention, or errno for EAI_SYSTEM.
-            errno = rc == EAI_SYSTEM ? errno : (rc < 0 ? -rc : rc);
-            return false;
-        }
+        addrinfo* found = LookUp(name, AF_INET);
+        if (found == nullptr) return false;
         address = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
         ::freeaddrinfo(found);
         return true;
@@ -143,16 +149,8 @@ public:
 
     bool ResolveHost6(const std::string& name, std::vector<IPv6Bytes>& addresses) override {
         addresses.clear();
-        if (name.empty()) return false;
-        addrinfo hints{};
-        hints.ai_family = AF_INET6;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || found == nullptr) {
-            errno = rc == EAI_SYSTEM ? errno : (rc < 0 ? -rc : rc);
-            return false;
-        }
+        addrinfo* found = LookUp(name, AF_INET6);
+        if (found == nullptr) return false;
         for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
             if (a->ai_family != AF_INET6 || a->ai_addrlen < sizeof(sockaddr_in6)) continue;
             const in6_addr& raw = reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;

@@ -9,6 +9,24 @@ namespace {
 
 SOCKET Sock(SocketHandle s) { return static_cast<SOCKET>(s); }
 
+// The stream addresses of name in family (AF_INET or AF_INET6), for freeaddrinfo; nullptr when
+// there are none, with the resolver's code as the last socket error.
+addrinfo* LookUp(const std::string& name, int family) {
+    if (name.empty()) {
+        WSASetLastError(WSAHOST_NOT_FOUND);
+        return nullptr;
+    }
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc == 0 && found != nullptr) return found;
+    if (found != nullptr) ::freeaddrinfo(found);
+    WSASetLastError(rc != 0 ? rc : WSAHOST_NOT_FOUND);
+    return nullptr;
+}
+
 class CWinsockSockets : public ISocketApi {
 public:
     bool Startup() override {
@@ -55,19 +73,8 @@ public:
     }
 
     bool ResolveHost(const std::string& name, uint32_t& address) override {
-        if (name.empty()) {
-            WSASetLastError(WSAHOST_NOT_FOUND);
-            return false;
-        }
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || found == nullptr) {
-            WSASetLastError(rc != 0 ? rc : WSAHOST_NOT_FOUND);
-            return false;
-        }
+        addrinfo* found = LookUp(name, AF_INET);
+        if (found == nullptr) return false;
         address = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
         ::freeaddrinfo(found);
         return true;
@@ -128,19 +135,8 @@ public:
 
     bool ResolveHost6(const std::string& name, std::vector<IPv6Bytes>& addresses) override {
         addresses.clear();
-        if (name.empty()) {
-            WSASetLastError(WSAHOST_NOT_FOUND);
-            return false;
-        }
-        addrinfo hints{};
-        hints.ai_family = AF_INET6;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || found == nullptr) {
-            WSASetLastError(rc != 0 ? rc : WSAHOST_NOT_FOUND);
-            return false;
-        }
+        addrinfo* found = LookUp(name, AF_INET6);
+        if (found == nullptr) return false;
         for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
             if (a->ai_family != AF_INET6 || a->ai_addrlen < sizeof(sockaddr_in6)) continue;
             const IN6_ADDR& raw = reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
